@@ -1,0 +1,71 @@
+#pragma once
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace engine {
+
+// Identity of a tracked thing: a slot index and that slot's generation.
+// Index 0 means "none".
+struct HandleId {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  bool operator==(const HandleId&) const = default;
+  explicit operator bool() const { return index != 0; }
+};
+
+// Base of everything that handles may point at (scene objects, components).
+// Registers itself in the slot table on construction; the slot is retired on
+// destruction (or earlier, by retireHandle), after which handles test false.
+class Tracked {
+ public:
+  Tracked();
+  virtual ~Tracked();
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+  HandleId handleId() const { return id_; }
+
+ protected:
+  void retireHandle();
+
+ private:
+  HandleId id_;
+};
+
+namespace detail {
+Tracked* resolveHandle(HandleId id);
+size_t liveHandleCount();
+}  // namespace detail
+
+// A weak reference that tests false once its target is gone. Never hold a raw
+// pointer to another object across frames; hold one of these.
+template <class T>
+class Handle {
+ public:
+  Handle() = default;
+  Handle(std::nullptr_t) {}
+  Handle(T* target) : id_(target ? static_cast<const Tracked*>(target)->handleId() : HandleId{}) {}
+  template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+  Handle(const Handle<U>& other) : Handle(other.get()) {}
+
+  T* get() const {
+    Tracked* t = detail::resolveHandle(id_);
+    return t ? dynamic_cast<T*>(t) : nullptr;
+  }
+  explicit operator bool() const { return get() != nullptr; }
+  T* operator->() const {
+    T* p = get();
+    assert(p && "dereferencing a dead handle");
+    return p;
+  }
+  T& operator*() const { return *operator->(); }
+  HandleId id() const { return id_; }
+  bool operator==(const Handle& o) const { return id_ == o.id_; }
+  void reset() { id_ = {}; }
+
+ private:
+  HandleId id_;
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+const char* logLevelName(LogLevel level);  // "info", "warning", "error"
+
+struct LogLine {
+  uint64_t frame = 0;
+  LogLevel level = LogLevel::Info;
+  std::string text;
+};
+
+// The process-wide log: one line per call on standard error, and every line kept
+// in memory for tests and the state dump.
+class Log {
+ public:
+  static void info(std::string_view text);
+  static void warning(std::string_view text);
+  static void error(std::string_view text);
+  static void write(LogLevel level, std::string_view text);
+
+  static const std::vector<LogLine>& lines();
+  static bool contains(std::string_view text);  // any line equal to text
+  static void clear();
+  // Lines are stamped with the number this returns (the engine's frame count).
+  static void setFrameSource(std::function<uint64_t()> source);
+  static void setEcho(bool toStderr);
+};
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+// Frame timing. Game time advances by the scaled frame time; at time scale 0
+// frame ticks go on but nothing timed advances.
+struct Time {
+  float deltaTime = 0;           // scaled frame time, seconds
+  float unscaledDeltaTime = 0;   // real frame time, seconds
+  double time = 0;               // game time since start (scaled)
+  double unscaledTime = 0;       // real time since start
+  uint64_t frameCount = 0;       // the current frame's number, from 0; never reset
+  float timeScale = 1;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#include "EngineFixture.h"
+
+namespace testing_support {
+
+EngineFixture::EngineFixture() {
+  engine::Log::clear();
+  engine::Log::setEcho(false);
+  engine_ = std::make_unique<engine::Engine>();
+}
+
+EngineFixture::~EngineFixture() {
+  engine_.reset();
+  engine::Log::setEcho(true);
+}
+
+void EngineFixture::step(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    auto& p = engine_->pointer();
+    if (pendingPress_) p.pressedThisFrame = true, p.down = true;
+    if (pendingRelease_) p.releasedThisFrame = true, p.down = false;
+    pendingPress_ = pendingRelease_ = false;
+    engine_->runFrame(dt_);
+  }
+}
+
+void EngineFixture::stepSeconds(float seconds) {
+  int frames = static_cast<int>(seconds / dt_ + 0.5f);
+  step(frames < 1 ? 1 : frames);
+}
+
+void EngineFixture::pointerDown(engine::Vec2 position) {
+  engine_->pointer().position = position;
+  pendingPress_ = true;
+}
+
+void EngineFixture::pointerMove(engine::Vec2 position) { engine_->pointer().position = position; }
+
+void EngineFixture::pointerUp() { pendingRelease_ = true; }
+
+void EngineFixture::tap(engine::Vec2 position) {
+  pointerDown(position);
+  step();
+  pointerUp();
+  step();
+}
+
+bool EngineFixture::loggedContaining(const std::string& part) const {
+  for (auto& l : engine::Log::lines())
+    if (l.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace testing_support

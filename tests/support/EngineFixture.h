@@ -1,0 +1,39 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace testing_support {
+
+// A headless engine for tests: fixed frame time, a simulated pointer and the log.
+class EngineFixture : public ::testing::Test {
+ protected:
+  EngineFixture();
+  ~EngineFixture() override;
+
+  engine::Engine& engine() { return *engine_; }
+  // Runs `frames` frames of `dt` seconds (the fixture's frame time by default).
+  void step(int frames = 1);
+  void stepSeconds(float seconds);
+  void setFrameTime(float dt) { dt_ = dt; }
+  float frameTime() const { return dt_; }
+
+  // Pointer: the next frame sees the press or release.
+  void pointerDown(engine::Vec2 position);
+  void pointerMove(engine::Vec2 position);
+  void pointerUp();
+  void tap(engine::Vec2 position);  // press, one frame, release, one frame
+
+  bool logged(const std::string& text) const { return engine::Log::contains(text); }
+  bool loggedContaining(const std::string& part) const;
+
+  std::unique_ptr<engine::Engine> engine_;
+  float dt_ = 1.0f / 60.0f;
+  bool pendingPress_ = false, pendingRelease_ = false;
+};
+
+}  // namespace testing_support
