@@ -1,10 +1,13 @@
 #include "EngineFixture.h"
 
+#include "engine/data/Fields.h"
+
 namespace testing_support {
 
 EngineFixture::EngineFixture() {
   engine::Log::clear();
   engine::Log::setEcho(false);
+  engine::registerEngineTypes();
   engine_ = std::make_unique<engine::Engine>();
 }
 

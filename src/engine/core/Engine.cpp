@@ -177,7 +177,10 @@ void Engine::endBuild() {
   for (SceneObject* o : built) {
     if (o->isDestroyed()) continue;
     const bool topMost = !o->parent_ || std::find(built.begin(), built.end(), o->parent_) == built.end();
-    if (topMost) refreshSubtree(*o);
+    if (topMost) {
+      refreshSubtree(*o);
+      notifyHierarchyChanged(*o);
+    }
   }
 }
 
@@ -207,6 +210,7 @@ void Engine::setLive(Component& c, bool live) {
   } else {
     c.onDisable();
   }
+  for (auto& s : systems_) s->componentChanged(*this, c);
 }
 
 void Engine::refreshSubtree(SceneObject& root) {
@@ -243,11 +247,13 @@ void Engine::componentAdded(Component& c) {
     c.awake();
   }
   if (c.enabled_ && !c.removed_ && o.activeInHierarchy()) setLive(c, true);
+  for (auto& s : systems_) s->componentChanged(*this, c);
 }
 
 void Engine::componentRemoved(Component& c) {
   setLive(c, false);
   c.removed_ = true;
+  for (auto& s : systems_) s->componentChanged(*this, c);
   if (!c.destroyCalled_) {
     c.destroyCalled_ = true;
     if (c.awoken_) c.onDestroy();

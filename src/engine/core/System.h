@@ -4,6 +4,7 @@ namespace engine {
 
 class Engine;
 class SceneObject;
+class Component;
 
 // A module's hook into the frame loop (physics, animation, rendering, audio,
 // the store flush). Systems run in the order they were added to the engine.
@@ -22,6 +23,9 @@ class System {
   virtual void hierarchyChanged(Engine&, SceneObject&) {}
   // An object and its subtree were marked for destruction (already out of searches).
   virtual void objectDestroyed(Engine&, SceneObject&) {}
+  // A component was added (outside a build), removed, or went live or not live
+  // (enabled on an active object, or not).
+  virtual void componentChanged(Engine&, Component&) {}
 };
 
 }  // namespace engine

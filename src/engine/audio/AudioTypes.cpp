@@ -1,0 +1,7 @@
+#include "engine/data/Fields.h"
+
+namespace engine {
+
+void registerAudioTypes(TypeRegistry&) {}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#include "engine/data/Assets.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+struct FolderIndex {
+  bool scanned = false;
+  std::map<std::string, std::pair<std::string, Json>> definitions;  // name -> (file, json)
+  std::map<std::string, std::shared_ptr<const void>> parsed;
+  std::string scanError;
+};
+struct State {
+  std::string root =
+#ifdef QUIVER_SOURCE_ASSETS
+      QUIVER_SOURCE_ASSETS;
+#else
+      "assets";
+#endif
+  std::map<std::string, Assets::Parser> parsers;
+  std::map<std::string, FolderIndex> folders;
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+FolderIndex& scan(const std::string& folder) {
+  FolderIndex& idx = state().folders[folder];
+  if (idx.scanned) return idx;
+  idx.scanned = true;
+  const fs::path dir = fs::path(state().root) / folder;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return idx;
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (auto& f : files) {
+    std::ifstream in(f);
+    Json j = Json::parse(in, nullptr, false);
+    const std::string shown = folder + "/" + f.filename().string();
+    if (j.is_discarded() || !j.is_object()) {
+      if (idx.scanError.empty()) idx.scanError = shown + ": not a JSON object of named definitions";
+      continue;
+    }
+    for (auto& [name, def] : j.items()) {
+      if (idx.definitions.count(name)) {
+        if (idx.scanError.empty())
+          idx.scanError = shown + ": \"" + name + "\" is also defined in " + idx.definitions[name].first;
+        continue;
+      }
+      idx.definitions[name] = {shown, def};
+    }
+  }
+  return idx;
+}
+}  // namespace
+
+void Assets::setRoot(std::string root) {
+  state().root = std::move(root);
+  clearCache();
+}
+const std::string& Assets::root() { return state().root; }
+
+void Assets::registerParser(const char* folder, Parser parser) { state().parsers[folder] = parser; }
+
+std::shared_ptr<const void> Assets::find(const char* folder, const std::string& name, std::string& error,
+                                         Parser parser) {
+  if (parser) registerParser(folder, parser);
+  auto pit = state().parsers.find(folder);
+  if (pit == state().parsers.end()) {
+    error = std::string("no asset kind \"") + folder + "\"";
+    return nullptr;
+  }
+  FolderIndex& idx = scan(folder);
+  if (auto it = idx.parsed.find(name); it != idx.parsed.end()) return it->second;
+  auto dit = idx.definitions.find(name);
+  if (dit == idx.definitions.end()) {
+    error = std::string("no ") + folder + " asset named \"" + name + "\" in " + state().root + "/" + folder +
+            (idx.scanError.empty() ? "" : " (" + idx.scanError + ")");
+    return nullptr;
+  }
+  std::string err;
+  auto p = pit->second(name, dit->second.second, err);
+  if (!p) {
+    error = dit->second.first + ": /" + name + ": " + (err.empty() ? "malformed" : err);
+    return nullptr;
+  }
+  idx.parsed[name] = p;
+  return p;
+}
+
+std::vector<std::string> Assets::names(const char* folder) {
+  std::vector<std::string> out;
+  for (auto& [n, _] : scan(folder).definitions) out.push_back(n);
+  return out;
+}
+
+void Assets::clearCache() { state().folders.clear(); }
+
+}  // namespace engine

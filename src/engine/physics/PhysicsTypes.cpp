@@ -1,0 +1,7 @@
+#include "engine/data/Fields.h"
+
+namespace engine {
+
+void registerPhysicsTypes(TypeRegistry&) {}
+
+}  // namespace engine
