@@ -52,6 +52,7 @@ void Engine::runFrame(float dt) {
   time_.time += time_.deltaTime;
   time_.unscaledTime += dt;
 
+  inFrame_ = true;
   for (auto& s : systems_) s->input(*this);
   runStarts();
   for (auto& s : systems_) s->physics(*this);
@@ -66,6 +67,7 @@ void Engine::runFrame(float dt) {
 
   pointer_.pressedThisFrame = false;
   pointer_.releasedThisFrame = false;
+  inFrame_ = false;
   ++time_.frameCount;
 }
 
@@ -104,7 +106,7 @@ void Engine::runInvokes() {
   const uint64_t frame = time_.frameCount;
   std::vector<std::pair<double, uint64_t>> due;
   for (auto& p : invokes_)
-    if (p.due <= now && p.frameAdded < frame) due.emplace_back(p.due, p.seq);
+    if (p.due <= now && p.readyFrame <= frame) due.emplace_back(p.due, p.seq);
   std::sort(due.begin(), due.end());
   for (auto& [_, seq] : due) {
     auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](const PendingInvoke& p) { return p.seq == seq; });
@@ -139,7 +141,7 @@ void Engine::runRoutines() {
     }
     auto& p = r.routine.handle().promise();
     const double now = (p.waitsUnscaled ? time_.unscaledTime : time_.time) + kTimeSlack;
-    if (p.suspendedFrame >= frame || p.resumeAt > now) continue;
+    if (p.readyFrame > frame || p.resumeAt > now) continue;
     // Resuming may start more routines (appended, so indices stay valid) but
     // must not move this record while its coroutine runs: take it out first.
     RunningRoutine running = std::move(routines_[i]);
@@ -293,7 +295,7 @@ void Engine::destroy(SceneObject* object, float delaySeconds) {
   p.name = "destroy";
   p.due = time_.time + delaySeconds;
   p.seq = nextSeq_++;
-  p.frameAdded = time_.frameCount;
+  p.readyFrame = earliestFrame();
   invokes_.push_back(std::move(p));
 }
 
@@ -407,7 +409,7 @@ void Engine::invoke(Component& owner, std::string name, float delay, std::functi
   p.name = std::move(name);
   p.due = time_.time + (delay > 0 ? delay : 0);
   p.seq = nextSeq_++;
-  p.frameAdded = time_.frameCount;
+  p.readyFrame = earliestFrame();
   p.fn = std::move(fn);
   invokes_.push_back(std::move(p));
 }

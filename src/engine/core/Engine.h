@@ -48,6 +48,9 @@ class Engine {
   void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
   float timeScale() const { return time_.timeScale; }
   Random& random() { return random_; }
+  // The first frame in which something timed that is asked for now may end: the
+  // next frame when asked during one, the coming frame when asked between frames.
+  uint64_t earliestFrame() const { return inFrame_ ? time_.frameCount + 1 : time_.frameCount; }
 
   Pointer& pointer() { return pointer_; }
   int screenWidth() const { return screenWidth_; }
@@ -139,7 +142,7 @@ class Engine {
     std::string name;
     double due = 0;
     uint64_t seq = 0;
-    uint64_t frameAdded = 0;
+    uint64_t readyFrame = 0;  // the first frame in which it may run
     std::function<void()> fn;
   };
   struct RunningRoutine {
@@ -188,6 +191,7 @@ class Engine {
   bool sceneRequested_ = false;
   std::string sceneError_;
 
+  bool inFrame_ = false;
   Engine* previous_ = nullptr;
   friend class SceneObject;
 };

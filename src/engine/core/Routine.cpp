@@ -13,10 +13,11 @@ int Routine::liveFrames() { return gLiveFrames; }
 
 void WaitAwaiter::await_suspend(Routine::Handle h) const {
   auto& p = h.promise();
-  const Time& t = Engine::current().time();
+  const Engine& e = Engine::current();
+  const Time& t = e.time();
   p.waitsUnscaled = unscaled;
   p.resumeAt = (unscaled ? t.unscaledTime : t.time) + static_cast<double>(seconds);
-  p.suspendedFrame = t.frameCount;
+  p.readyFrame = e.earliestFrame();
 }
 
 }  // namespace engine

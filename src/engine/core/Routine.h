@@ -13,7 +13,7 @@ class [[nodiscard]] Routine {
  public:
   struct promise_type {
     double resumeAt = 0;        // game time at which the wait is over
-    uint64_t suspendedFrame = 0;  // the frame in which it began waiting
+    uint64_t readyFrame = 0;  // the first frame in which the wait may end
     bool waitsUnscaled = false;
 
     promise_type();

@@ -1,1 +1,49 @@
 #include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class Marker : public Component {
+  QUIVER_COMPONENT(Marker)
+};
+
+class Handles : public testing_support::EngineFixture {};
+
+TEST_F(Handles, TestFalseOnceTheTargetIsGone) {
+  auto* a = engine().createObject("A");
+  auto* m = a->addComponent<Marker>();
+  Handle<SceneObject> ho(a);
+  Handle<Component> hc(m);
+  Handle<Marker> hm(m);
+  engine().destroy(a);
+  step();
+  EXPECT_FALSE(ho);
+  EXPECT_FALSE(hc);
+  EXPECT_FALSE(hm);
+  EXPECT_EQ(hm.get(), nullptr);
+  // A new object in the same slot is not the old one.
+  auto* b = engine().createObject("B");
+  EXPECT_FALSE(ho);
+  EXPECT_TRUE(Handle<SceneObject>(b));
+}
+
+TEST_F(Handles, WrongTypeResolvesToNull) {
+  auto* a = engine().createObject("A");
+  Handle<Component> h(a->addComponent<Marker>());
+  EXPECT_NE(h.get(), nullptr);
+  Handle<SceneObject> none;
+  EXPECT_FALSE(none);
+}
+
+TEST_F(Handles, RemovedComponentHandleTestsFalseAtOnce) {
+  auto* a = engine().createObject("A");
+  auto* m = a->addComponent<Marker>();
+  Handle<Marker> h(m);
+  a->removeComponent(m);
+  EXPECT_FALSE(h);
+}
+
+}  // namespace
