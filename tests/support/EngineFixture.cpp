@@ -18,7 +18,7 @@ EngineFixture::~EngineFixture() {
 
 void EngineFixture::step(int frames) {
   for (int i = 0; i < frames; ++i) {
-    auto& p = engine_->pointer();
+    auto& p = engine_->rawPointer();
     if (pendingPress_) p.pressedThisFrame = true, p.down = true;
     if (pendingRelease_) p.releasedThisFrame = true, p.down = false;
     pendingPress_ = pendingRelease_ = false;
@@ -32,11 +32,11 @@ void EngineFixture::stepSeconds(float seconds) {
 }
 
 void EngineFixture::pointerDown(engine::Vec2 position) {
-  engine_->pointer().position = position;
+  engine_->rawPointer().position = position;
   pendingPress_ = true;
 }
 
-void EngineFixture::pointerMove(engine::Vec2 position) { engine_->pointer().position = position; }
+void EngineFixture::pointerMove(engine::Vec2 position) { engine_->rawPointer().position = position; }
 
 void EngineFixture::pointerUp() { pendingRelease_ = true; }
 

@@ -53,6 +53,7 @@ void Engine::runFrame(float dt) {
   time_.unscaledTime += dt;
 
   inFrame_ = true;
+  pointer_ = rawPointer_;
   for (auto& s : systems_) s->input(*this);
   runStarts();
   for (auto& s : systems_) s->physics(*this);
@@ -65,6 +66,8 @@ void Engine::runFrame(float dt) {
   for (auto& s : systems_) s->render(*this);
   for (auto& s : systems_) s->endFrame(*this);
 
+  rawPointer_.pressedThisFrame = false;
+  rawPointer_.releasedThisFrame = false;
   pointer_.pressedThisFrame = false;
   pointer_.releasedThisFrame = false;
   inFrame_ = false;

@@ -52,7 +52,15 @@ class Engine {
   // next frame when asked during one, the coming frame when asked between frames.
   uint64_t earliestFrame() const { return inFrame_ ? time_.frameCount + 1 : time_.frameCount; }
 
+  // The pointer as game code sees it this frame. At the start of each frame's
+  // input phase it is a copy of the raw pointer; a modal overlay (an ad card)
+  // may then hide presses, moves and releases from it.
   Pointer& pointer() { return pointer_; }
+  const Pointer& pointer() const { return pointer_; }
+  // The pointer as the input source (window, input script, test) gave it; only
+  // the frame loop's input side writes it. UI hit-testing reads this one.
+  Pointer& rawPointer() { return rawPointer_; }
+  const Pointer& rawPointer() const { return rawPointer_; }
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void setScreenSize(int w, int h) { screenWidth_ = w, screenHeight_ = h; }
@@ -168,6 +176,7 @@ class Engine {
   Time time_;
   Random random_;
   Pointer pointer_;
+  Pointer rawPointer_;
   int screenWidth_ = 1920, screenHeight_ = 1080;
   std::vector<std::unique_ptr<System>> systems_;
 
