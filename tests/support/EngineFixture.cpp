@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 
 #include "engine/data/Fields.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Settings.h"
+#include "engine/store/PersistentStore.h"
 
 namespace testing_support {
 
@@ -9,10 +12,16 @@ EngineFixture::EngineFixture() {
   engine::Log::setEcho(false);
   engine::registerEngineTypes();
   engine_ = std::make_unique<engine::Engine>();
+  // Every test starts from an empty saved state, no platform records and the
+  // settings file as it is.
+  engine_->addSystem(std::make_unique<engine::PersistentStore>());
+  engine_->addSystem(std::make_unique<engine::Platform>());
+  engine::Settings::clearOverrides();
 }
 
 EngineFixture::~EngineFixture() {
   engine_.reset();
+  engine::Settings::clearOverrides();
   engine::Log::setEcho(true);
 }
 

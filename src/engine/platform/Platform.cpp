@@ -1,0 +1,129 @@
+#include "engine/platform/Platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+volatile std::sig_atomic_t g_terminate = 0;
+
+extern "C" void onTerminationSignal(int) { g_terminate = 1; }
+
+uint64_t currentFrame() { return Engine::exists() ? Engine::current().time().frameCount : 0; }
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// An address the browser may be handed: http(s), no spaces or control
+// characters (which a desktop helper could read as a second argument).
+bool openableUrl(const std::string& url) {
+  std::string lower = url;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (!startsWith(lower, "https://") && !startsWith(lower, "http://")) return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+void upsert(std::vector<CaptureRequest>& list, const CaptureRequest& r) {
+  std::erase_if(list, [&](const CaptureRequest& c) { return c.frame == r.frame && c.path == r.path; });
+  list.push_back(r);
+}
+}  // namespace
+
+Platform& Platform::current() {
+  if (Engine::exists())
+    if (auto* p = Engine::current().system<Platform>()) return *p;
+  static Platform fallback;
+  return fallback;
+}
+
+void Platform::openURL(const std::string& url) {
+  UrlRequest r{currentFrame(), url, false};
+  if (!openableUrl(url)) {
+    Log::warning("platform: not opening \"" + url + "\": only http and https addresses are opened");
+  } else if (opensUrls_) {
+    r.opened = SDL_OpenURL(url.c_str()) == 0;
+    if (!r.opened) Log::warning("platform: could not open " + url + ": " + SDL_GetError());
+  }
+  urls_.push_back(std::move(r));
+}
+
+void Platform::quit() {
+  if (quitFrame_ < 0) quitFrame_ = static_cast<int64_t>(currentFrame());
+}
+
+bool Platform::quitRequested() const { return quitAsked() || terminationRequested(); }
+
+void Platform::installTerminationHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = onTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;  // the next one of a kind takes the default action
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool Platform::terminationRequested() { return g_terminate != 0; }
+void Platform::clearTerminationRequest() { g_terminate = 0; }
+
+void Platform::requestCapture(const std::string& path) {
+  if (path.empty()) {
+    Log::warning("platform: a screen capture needs a file path");
+    return;
+  }
+  const CaptureRequest r{currentFrame(), path};
+  upsert(captures_, r);
+  upsert(pending_, r);
+}
+
+std::vector<CaptureRequest> Platform::takeCapturesForFrame() {
+  std::vector<CaptureRequest> out;
+  out.swap(pending_);
+  return out;
+}
+
+bool Platform::createFolders(const std::string& path) {
+  if (path.empty()) {
+    Log::warning("platform: cannot create a folder with an empty path");
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (std::filesystem::is_directory(path)) return true;
+  Log::warning("platform: cannot create the folder " + path + (ec ? ": " + ec.message() : std::string()));
+  return false;
+}
+
+void Platform::recordAd(const std::string& service, const std::string& operation, const std::string& where,
+                        const std::string& outcome) {
+  ads_.push_back({currentFrame(), service, operation, where, outcome});
+}
+
+Platform::Json Platform::toJson() const {
+  Json urls = Json::array();
+  for (auto& u : urls_) urls.push_back({{"frame", u.frame}, {"url", u.url}, {"opened", u.opened}});
+  Json caps = Json::array();
+  for (auto& c : captures_) caps.push_back({{"frame", c.frame}, {"path", c.path}});
+  Json ads = Json::array();
+  for (auto& a : ads_)
+    ads.push_back({{"frame", a.frame},
+                   {"service", a.service},
+                   {"operation", a.operation},
+                   {"where", a.where},
+                   {"outcome", a.outcome}});
+  return {{"urls", urls},
+          {"quit", quitAsked()},
+          {"quitFrame", quitAsked() ? Json(quitFrame_) : Json(nullptr)},
+          {"captures", caps},
+          {"ads", ads}};
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+#pragma once
+// The operating system as the game sees it: web addresses, quitting, screen
+// captures, folders, and the record of ad requests. Everything asked for is
+// recorded (the state dump shows it); what really happens depends on the
+// backend the app chose: a window run opens web addresses, headless and
+// offscreen runs only record them.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/System.h"
+
+namespace engine {
+
+struct CaptureRequest {
+  uint64_t frame = 0;  // the frame after whose drawing it is written
+  std::string path;
+};
+
+struct UrlRequest {
+  uint64_t frame = 0;
+  std::string url;
+  bool opened = false;  // handed to the system browser
+};
+
+struct AdRecord {
+  uint64_t frame = 0;
+  std::string service;    // "LocationInterstitial", "PreloadingInterstitial", "RewardedVideo"
+  std::string operation;  // "Show", "Prepare", "Load", ...
+  std::string where;      // location or placement ("" when none)
+  std::string outcome;    // "shown", "not loaded", "finished", ...
+};
+
+class Platform : public System {
+ public:
+  using Json = nlohmann::json;
+
+  // The current engine's platform; a process-wide one when the engine has none.
+  static Platform& current();
+
+  // Whether openURL really starts the system browser (a window run) or only
+  // records (the default: headless, offscreen, tests).
+  void setOpensUrls(bool open) { opensUrls_ = open; }
+  bool opensUrls() const { return opensUrls_; }
+  // Records the address and, when enabled, opens it through SDL (never a
+  // shell). Only http and https addresses are opened; anything else is
+  // recorded and refused with a warning.
+  void openURL(const std::string& url);
+  const std::vector<UrlRequest>& urls() const { return urls_; }
+
+  // Asks the run to end after the current frame (the app saves the store and
+  // writes its dumps).
+  void quit();
+  // A quit was asked by the game, or SIGINT / SIGTERM arrived.
+  bool quitRequested() const;
+  bool quitAsked() const { return quitFrame_ >= 0; }
+  // Turns SIGINT and SIGTERM into a quit request that quitRequested() sees. A
+  // second signal of the same kind ends the process at once, for a hung loop.
+  static void installTerminationHandlers();
+  static bool terminationRequested();
+  static void clearTerminationRequest();  // tests
+
+  // A screen capture of this frame to a PNG file at `path`, written after the
+  // frame is drawn. One file per path per frame: a later request for the same
+  // path in the same frame replaces the earlier one.
+  void requestCapture(const std::string& path);
+  // The requests waiting to be written (taken by the renderer after drawing).
+  std::vector<CaptureRequest> takeCapturesForFrame();
+  // Every request ever made, as recorded (last-wins applied per frame and path).
+  const std::vector<CaptureRequest>& captures() const { return captures_; }
+
+  // Creates a folder with its parents; true if it exists as a folder afterwards.
+  bool createFolders(const std::string& path);
+
+  // Stamped with the current frame.
+  void recordAd(const std::string& service, const std::string& operation, const std::string& where,
+                const std::string& outcome);
+  const std::vector<AdRecord>& ads() const { return ads_; }
+
+  // The state dump's "platform" object:
+  // {"urls": [{"frame", "url", "opened"}], "quit": bool, "quitFrame": n|null,
+  //  "captures": [{"frame", "path"}], "ads": [{"frame", "service", "operation", "where", "outcome"}]}
+  Json toJson() const;
+
+ private:
+  bool opensUrls_ = false;
+  int64_t quitFrame_ = -1;
+  std::vector<UrlRequest> urls_;
+  std::vector<CaptureRequest> captures_;
+  std::vector<CaptureRequest> pending_;
+  std::vector<AdRecord> ads_;
+};
+
+}  // namespace engine

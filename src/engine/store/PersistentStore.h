@@ -1,0 +1,84 @@
+#pragma once
+// The saved state: 32-bit signed integers under case-sensitive string keys,
+// kept between runs in one JSON file of the data folder.
+//
+// A write is seen by every later read at once. It reaches the disk at an
+// explicit save(), at the end of any frame in which something changed (the
+// flush, so nothing is lost on a crash), and at an orderly end (saveNow(), or
+// the destructor). Only save() is counted: the game's few explicit saves are
+// observable behaviour, the flush is not.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/System.h"
+
+namespace engine {
+
+class PersistentStore : public System {
+ public:
+  static constexpr const char* kFileName = "store.json";
+
+  // Memory only: nothing is read or written (tests, or no usable data folder).
+  PersistentStore();
+  // Backed by `folder`/store.json, read now. The folder is created with its
+  // parents if missing. A file that cannot be parsed, is not an object or
+  // holds a value that is not a 32-bit integer is moved aside with a warning
+  // and the store starts empty; if it cannot be moved aside (or cannot be
+  // read at all) the store keeps running in memory so the file is never
+  // written over unread.
+  explicit PersistentStore(const std::filesystem::path& folder);
+  // Writes any unsaved change (the orderly end of the program).
+  ~PersistentStore() override;
+  PersistentStore(const PersistentStore&) = delete;
+  PersistentStore& operator=(const PersistentStore&) = delete;
+
+  // The store of the current engine; a process-wide memory-only store when the
+  // engine has none (or there is no engine), so callers never get null.
+  static PersistentStore& current();
+  // The user's data folder for this game (SDL_GetPrefPath); "" if SDL has none.
+  static std::string defaultFolder();
+
+  bool has(const std::string& key) const;
+  int get(const std::string& key) const;  // 0 when absent
+  void set(const std::string& key, int value);
+  // Removes a key (tools and tests; the game never deletes).
+  void erase(const std::string& key);
+
+  // An explicit save: written now and counted, with the frame it happened in.
+  void save();
+  int saveCount() const { return static_cast<int>(saveFrames_.size()); }
+  const std::vector<uint64_t>& saveFrames() const { return saveFrames_; }
+
+  // Writes now if anything is unsaved; not counted (orderly end, per-frame flush).
+  // Returns false when a write was due and failed (already logged).
+  bool saveNow();
+  bool dirty() const { return dirty_; }
+
+  const std::map<std::string, int>& values() const { return values_; }
+  // Whether the store writes to disk (false: memory only).
+  bool persistent() const { return !file_.empty(); }
+  const std::filesystem::path& filePath() const { return file_; }
+  // How many times the file was written (explicit saves, flushes, orderly end).
+  int writeCount() const { return writeCount_; }
+
+  // The end-of-frame flush.
+  void endFrame(Engine&) override;
+
+ private:
+  void load();
+  void moveAside(const std::string& reason);
+  bool write();
+
+  std::filesystem::path file_;  // empty: memory only
+  std::map<std::string, int> values_;
+  std::vector<uint64_t> saveFrames_;
+  bool dirty_ = false;
+  int writeCount_ = 0;
+  std::string lastWriteError_;  // so a failing disk warns once, not every frame
+};
+
+}  // namespace engine
