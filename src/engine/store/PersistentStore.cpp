@@ -184,7 +184,8 @@ void PersistentStore::endFrame(Engine&) { saveNow(); }
 bool PersistentStore::write() {
   Json j = Json::object();
   for (auto& [k, v] : values_) j[k] = v;
-  const std::string text = j.dump(2) + "\n";
+  // A key that is not valid UTF-8 is written with U+FFFD rather than failing the save.
+  const std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 
   fs::path tmp = file_;
   tmp += ".tmp";

@@ -185,6 +185,14 @@ TEST_F(StoreFile, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(onDisk(), nlohmann::json({{"scoreMax", 3}, {"Howplay", 1}}));
 }
 
+TEST_F(StoreFile, AKeyThatIsNotUtf8DoesNotStopTheSave) {
+  PersistentStore s(dir);
+  s.set("scoreMax", 4);
+  s.set("bad\xff", 1);
+  s.save();
+  EXPECT_EQ(onDisk()["scoreMax"], 4);
+}
+
 TEST_F(StoreFile, AMissingFolderIsCreatedWithItsParents) {
   const fs::path nested = dir / "a" / "b";
   PersistentStore s(nested);
