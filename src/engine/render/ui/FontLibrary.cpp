@@ -1,0 +1,86 @@
+#include "engine/render/ui/FontLibrary.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+
+namespace engine {
+
+FontLibrary& FontLibrary::instance() {
+  static FontLibrary library;
+  return library;
+}
+
+FontLibrary::~FontLibrary() {
+  for (auto& [key, f] : fonts_)
+    if (f) TTF_CloseFont(f);
+  fonts_.clear();
+  if (initOk_) TTF_Quit();
+}
+
+int FontLibrary::clampSize(int pixelSize) { return std::clamp(pixelSize, 1, 512); }
+
+std::string FontLibrary::pathFor(bool bold) const {
+  const std::string file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+  // A copy under the assets folder wins, so a build can carry its own fonts;
+  // otherwise the system's DejaVu package.
+  for (const std::string& dir : {Assets::root() + "/fonts", std::string("/usr/share/fonts/truetype/dejavu")}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(dir + "/" + file, ec)) return dir + "/" + file;
+  }
+  return {};
+}
+
+bool FontLibrary::ready() {
+  if (!initTried_) {
+    initTried_ = true;
+    initOk_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+    if (!initOk_) Log::warning(std::string("UI: the font engine did not start: ") + TTF_GetError());
+  }
+  return initOk_;
+}
+
+TTF_Font* FontLibrary::font(int pixelSize, bool bold) {
+  if (!ready()) return nullptr;
+  const auto key = std::make_pair(clampSize(pixelSize), bold);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* f = nullptr;
+  const std::string path = pathFor(bold);
+  if (!path.empty()) f = TTF_OpenFont(path.c_str(), key.first);
+  if (!f && !warned_) {
+    warned_ = true;
+    Log::warning(path.empty() ? std::string("UI: DejaVu Sans not found (install fonts-dejavu-core); text is not drawn")
+                              : "UI: cannot open " + path + ": " + TTF_GetError());
+  }
+  fonts_[key] = f;
+  return f;
+}
+
+Vec2 FontLibrary::measure(const std::string& text, int pixelSize, bool bold) {
+  pixelSize = clampSize(pixelSize);
+  TTF_Font* f = font(pixelSize, bold);
+  const int lineSkip = f ? TTF_FontLineSkip(f) : static_cast<int>(pixelSize * 1.17f);
+  float width = 0;
+  int lines = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int w = 0, h = 0;
+    if (f && !line.empty()) TTF_SizeUTF8(f, line.c_str(), &w, &h);
+    if (!f) w = static_cast<int>(line.size() * pixelSize * 0.55f);
+    width = std::max(width, static_cast<float>(w));
+    ++lines;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (text.empty()) return {0, 0};
+  return {width, static_cast<float>(lines * lineSkip)};
+}
+
+}  // namespace engine

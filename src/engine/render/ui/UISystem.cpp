@@ -1,0 +1,304 @@
+#include "engine/render/ui/UISystem.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/ui/Button.h"
+#include "engine/render/ui/Canvas.h"
+#include "engine/render/ui/FontLibrary.h"
+#include "engine/render/ui/Image.h"
+#include "engine/render/ui/RectTransform.h"
+#include "engine/render/ui/Slider.h"
+#include "engine/render/ui/Text.h"
+#include "engine/render/ui/UiDraw.h"
+
+namespace engine {
+
+namespace {
+
+uint64_t keyOf(const Tracked& t) {
+  const HandleId id = t.handleId();
+  return (uint64_t(id.index) << 32) | id.generation;
+}
+
+// Live canvases in drawing order: lowest sortingOrder first, then hierarchy order.
+std::vector<Canvas*> canvasesInOrder(const Engine& engine) {
+  std::vector<Canvas*> out;
+  for (Canvas* c : engine.findComponents<Canvas>(true))
+    if (c->isLive() && !c->object().isDestroyed()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+// Every object of a canvas in drawing order (parents before children, earlier
+// siblings first) with its layout; inactive subtrees and nested canvases (drawn
+// as layers of their own) are left out.
+void walkCanvas(Canvas& canvas, const std::function<void(SceneObject&, const UiLayout&)>& fn) {
+  std::function<void(SceneObject&, const UiLayout&)> visit = [&](SceneObject& o, const UiLayout& layout) {
+    fn(o, layout);
+    for (SceneObject* child : o.children()) {
+      if (!child->activeSelf() || child->isDestroyed() || child->getComponent<Canvas>()) continue;
+      visit(*child, uiChildLayout(layout, *child));
+    }
+  };
+  visit(canvas.object(), canvas.layout());
+}
+
+bool takesPointer(const SceneObject& o) {
+  for (Button* b : o.getComponents<Button>())
+    if (b->isLive()) return true;
+  for (Image* i : o.getComponents<Image>())
+    if (i->isLive() && i->raycastTarget) return true;
+  return false;
+}
+
+// The live button an element belongs to: its own, or the nearest one above it
+// on the same canvas.
+Button* owningButton(SceneObject& element, const Canvas& canvas) {
+  for (SceneObject* o = &element; o; o = o->parent()) {
+    for (Button* b : o->getComponents<Button>())
+      if (b->isLive()) return b;
+    if (o == &canvas.object()) break;
+  }
+  return nullptr;
+}
+
+Color multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+uidraw::Box toBox(const UiRect& r, int screenHeight) {
+  return {r.x, static_cast<float>(screenHeight) - (r.y + r.h), r.w, r.h};
+}
+
+}  // namespace
+
+UISystem::UISystem() = default;
+
+UISystem::~UISystem() { releaseTextures(); }
+
+void UISystem::setRenderer(SDL_Renderer* renderer) {
+  if (renderer == renderer_) return;
+  releaseTextures();
+  renderer_ = renderer;
+}
+
+void UISystem::releaseTextures() {
+  for (auto& [key, t] : textures_)
+    if (t.texture) SDL_DestroyTexture(t.texture);
+  textures_.clear();
+}
+
+static bool anyModalCanvas(const Engine& engine) {
+  for (Canvas* c : engine.findComponents<Canvas>(true))
+    if (c->modal && c->isLive() && !c->object().isDestroyed()) return true;
+  return false;
+}
+
+bool UISystem::modalActive() const { return Engine::exists() && anyModalCanvas(Engine::current()); }
+
+UISystem::Hit UISystem::hitAt(Engine& engine, Vec2 position) const {
+  const std::vector<Canvas*> canvases = canvasesInOrder(engine);
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    Canvas& canvas = **it;
+    SceneObject* top = nullptr;
+    walkCanvas(canvas, [&](SceneObject& o, const UiLayout& layout) {
+      if (takesPointer(o) && layout.screenRect().contains(position)) top = &o;  // later draws on top
+    });
+    if (top) return Hit{top, owningButton(*top, canvas), canvas.modal};
+    // A modal overlay covers the whole screen, elements or not.
+    if (canvas.modal) return Hit{nullptr, nullptr, true};
+  }
+  return {};
+}
+
+SceneObject* UISystem::hitTest(Engine& engine, Vec2 position) const { return hitAt(engine, position).element; }
+
+SceneObject* UISystem::hitTest(Vec2 position) const {
+  return Engine::exists() ? hitTest(Engine::current(), position) : nullptr;
+}
+
+Vec2 UISystem::screenCenter(const SceneObject& object) const {
+  if (auto layout = uiLayoutOf(object)) return layout->screenRect().center();
+  Log::warning("UI: " + object.path() + " is not on a canvas; it has no screen centre");
+  return {0, 0};
+}
+
+void UISystem::input(Engine& engine) {
+  const Pointer raw = engine.rawPointer();
+  Pointer& game = engine.pointer();
+  for (Slider* s : engine.findComponents<Slider>(true)) s->applyFill();
+  const bool modalBefore = anyModalCanvas(engine);
+
+  // A press we never saw end (the pointer source lost it) ends without a click.
+  if (pressHeld_ && !raw.down && !raw.pressedThisFrame && !raw.releasedThisFrame) {
+    if (Button* b = pressedButton_.get()) b->pressed_ = false;
+    pressedButton_.reset();
+    pressHeld_ = pressOverUI_ = modalPress_ = false;
+  }
+
+  if (raw.pressedThisFrame) {
+    if (Button* b = pressedButton_.get()) b->pressed_ = false;
+    const Hit hit = hitAt(engine, raw.position);
+    pressHeld_ = true;
+    pressOverUI_ = hit.element != nullptr;
+    modalPress_ = modalBefore || hit.onModal;
+    pressedButton_ = hit.button && hit.button->interactable ? hit.button : nullptr;
+    if (Button* b = pressedButton_.get()) b->pressed_ = true;
+  }
+
+  // Decided before the release below: the release that ends a modal press is
+  // hidden too, even when its click closes the overlay.
+  const bool mask = modalBefore || modalPress_;
+
+  if (raw.releasedThisFrame && pressHeld_) {
+    Button* pressed = pressedButton_.get();
+    pressedButton_.reset();
+    pressHeld_ = pressOverUI_ = modalPress_ = false;
+    if (pressed) {
+      pressed->pressed_ = false;
+      const Hit hit = hitAt(engine, raw.position);
+      if (hit.button == pressed && pressed->isLive() && pressed->interactable) pressed->click();
+    }
+  }
+
+  masked_ = mask;
+  if (mask) {
+    game.pressedThisFrame = game.releasedThisFrame = game.down = false;
+    game.position = lastGamePosition_;
+  } else {
+    lastGamePosition_ = game.position;
+  }
+}
+
+void UISystem::render(Engine& engine) {
+  if (renderer_) drawCanvases(engine, renderer_);
+}
+
+void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
+  if (!renderer) return;
+  if (renderer != renderer_) setRenderer(renderer);
+  SDL_BlendMode previous = SDL_BLENDMODE_NONE;
+  SDL_GetRenderDrawBlendMode(renderer, &previous);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+
+  std::unordered_map<const Image*, Color> tints;
+  for (Button* b : engine.findComponents<Button>(true))
+    if (b->isLive())
+      if (Image* g = b->graphic()) tints[g] = b->tint();
+  for (Slider* s : engine.findComponents<Slider>(true)) s->applyFill();
+
+  const int screenHeight = engine.screenHeight();
+  const float canvasScale = Canvas::scaleFor(engine.screenWidth(), screenHeight);
+  for (auto& [key, t] : textures_) t.used = false;
+
+  for (Canvas* canvas : canvasesInOrder(engine)) {
+    walkCanvas(*canvas, [&](SceneObject& o, const UiLayout& layout) {
+      const UiRect screen = layout.screenRect();
+      for (Component* c : o.components()) {
+        if (!c->isLive()) continue;
+        if (auto* image = dynamic_cast<Image*>(c)) {
+          Color color = image->color();
+          if (auto it = tints.find(image); it != tints.end()) color = multiply(color, it->second);
+          const float pixels = std::abs(layout.toScreen.scale.y);
+          const uidraw::Box box = toBox(screen, screenHeight);
+          const int segs = uidraw::segmentsFor(image->cornerRadius * pixels);
+          const auto outer = uidraw::outline(box, image->shape, image->cornerRadius * pixels, segs);
+          const bool smooth = image->shape != ImageShape::Rect;
+          const float inset = std::min(image->outlineWidth * pixels, std::min(box.width, box.height) * 0.5f);
+          if (inset > 0) {
+            // The outline is the whole shape in its colour with the fill inset over it.
+            Color outlineColor = image->outlineColor;
+            outlineColor.a *= color.a;
+            uidraw::fillConvex(renderer, outer, outlineColor, smooth);
+            const uidraw::Box in{box.left + inset, box.top + inset, box.width - 2 * inset, box.height - 2 * inset};
+            uidraw::fillConvex(renderer, uidraw::outline(in, image->shape, image->cornerRadius * pixels - inset, segs),
+                               color, smooth);
+          } else {
+            uidraw::fillConvex(renderer, outer, color, smooth);
+          }
+        } else if (auto* text = dynamic_cast<Text*>(c)) {
+          drawText(*text, layout, canvasScale, renderer, screenHeight);
+        }
+      }
+    });
+  }
+
+  // Textures of texts that are gone.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    const HandleId id{static_cast<uint32_t>(it->first >> 32), static_cast<uint32_t>(it->first & 0xffffffffu)};
+    if (!it->second.used && !detail::resolveHandle(id)) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  SDL_SetRenderDrawBlendMode(renderer, previous);
+}
+
+void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer,
+                        int screenHeight) {
+  // The texture is made at the canvas's scale only; an element's own scale
+  // (a pop-in animation) stretches it, so animating never re-renders.
+  const int pixelSize = FontLibrary::clampSize(static_cast<int>(std::lround(text.fontSize * canvasScale)));
+  const int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
+  const int row = static_cast<int>(text.alignment) / 3;     // 0 upper, 1 middle, 2 lower
+  const bool multiline = text.wrap || text.text().find('\n') != std::string::npos;
+  const int wrapWidth = text.wrap ? std::max(1, static_cast<int>(layout.rect.w * canvasScale)) : 0;
+
+  TextTexture& t = textures_[keyOf(text)];
+  t.used = true;
+  if (t.text != text.text() || t.pixelSize != pixelSize || t.bold != text.bold || t.wrapWidth != wrapWidth ||
+      t.align != column || (!t.texture && !text.text().empty())) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    t = TextTexture{nullptr, 0, 0, text.text(), pixelSize, text.bold, wrapWidth, column, true};
+    TTF_Font* font = text.text().empty() ? nullptr : FontLibrary::instance().font(pixelSize, text.bold);
+    if (font) {
+      const SDL_Color white{255, 255, 255, 255};
+      SDL_Surface* surface = nullptr;
+      if (multiline) {
+        TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                                  : column == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT);
+        surface = TTF_RenderUTF8_Blended_Wrapped(font, text.text().c_str(), white, static_cast<Uint32>(wrapWidth));
+      } else {
+        surface = TTF_RenderUTF8_Blended(font, text.text().c_str(), white);
+      }
+      if (surface) {
+        t.texture = SDL_CreateTextureFromSurface(renderer, surface);
+        t.width = surface->w;
+        t.height = surface->h;
+        SDL_FreeSurface(surface);
+      }
+      if (!t.texture) Log::warning("UI: cannot draw the text of " + text.object().path() + ": " + SDL_GetError());
+      ++text.textureRenders_;
+    }
+  }
+  if (!t.texture) return;
+
+  const Color& c = text.color();
+  auto u8 = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(t.texture, u8(c.r), u8(c.g), u8(c.b));
+  SDL_SetTextureAlphaMod(t.texture, u8(c.a));
+
+  const UiRect screen = layout.screenRect();
+  const Vec2 own = glm::abs(layout.toScreen.scale) / canvasScale;  // the element's own scale
+  const float w = t.width * own.x, h = t.height * own.y;
+  float x = screen.x;
+  if (column == 1) x = screen.x + (screen.w - w) * 0.5f;
+  if (column == 2) x = screen.x + screen.w - w;
+  float top = 0;  // bottom-left origin: the text's upper edge
+  if (row == 0) top = screen.y + screen.h;
+  if (row == 1) top = screen.y + (screen.h + h) * 0.5f;
+  if (row == 2) top = screen.y + h;
+  const SDL_FRect dst{x, static_cast<float>(screenHeight) - top, w, h};
+  SDL_RenderCopyF(renderer, t.texture, nullptr, &dst);
+}
+
+}  // namespace engine

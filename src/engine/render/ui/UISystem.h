@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/core/System.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class Button;
+class Canvas;
+class Image;
+class Text;
+class SceneObject;
+struct UiLayout;
+
+// The screen-space UI: pointer hit-testing and clicks in the input phase, and
+// drawing every live canvas, lowest sortingOrder first, over the world.
+//
+// Hit-testing runs on the raw pointer. The topmost element under the pointer
+// takes a press: the canvas with the higher sortingOrder first, then the one
+// drawn later (a later sibling, a child over its parent). Only live Buttons and
+// Images with raycastTarget are hit, and never on an inactive object. A press on
+// an element inside a button (its label, its icon) belongs to that button. A
+// click is a press and a release that both land on the same button.
+//
+// Modal canvases: while one is live, or while a press that began when one was
+// live is held, the game's pointer() is masked: no press, release or down, and
+// its position stays where the game last saw it. A modal canvas also stops
+// every press from reaching canvases beneath it.
+class UISystem : public System {
+ public:
+  UISystem();
+  ~UISystem() override;
+
+  void input(Engine& engine) override;
+  void render(Engine& engine) override;
+
+  // Draws with this renderer (null: nothing drawn). Set it before the renderer
+  // is destroyed to null, so the cached text textures are released.
+  void setRenderer(SDL_Renderer* renderer);
+  SDL_Renderer* renderer() const { return renderer_; }
+
+  // The centre of a UI object's rect in screen pixels (origin bottom-left), as
+  // the input script's `click` presses it; (0, 0) with a warning when the object
+  // is under no canvas.
+  Vec2 screenCenter(const SceneObject& object) const;
+  // The element that a press at `position` would land on, or null (nothing
+  // there, or blocked by a modal canvas). Without an engine: the current one.
+  SceneObject* hitTest(Vec2 position) const;
+  SceneObject* hitTest(Engine& engine, Vec2 position) const;
+
+  // True while a press is held that landed on a UI element.
+  bool pressOverUI() const { return pressOverUI_; }
+  // True when this frame's game pointer was masked by a modal canvas.
+  bool pointerMasked() const { return masked_; }
+  bool modalActive() const;
+
+  // Draws every live canvas now with `renderer` (the render hook does this).
+  void drawCanvases(Engine& engine, SDL_Renderer* renderer);
+  // Frees the cached text textures (they belong to the current renderer).
+  void releaseTextures();
+
+ private:
+  struct Hit {
+    SceneObject* element = nullptr;
+    Button* button = nullptr;  // the button that owns the element, if any
+    bool onModal = false;      // landed on (or was blocked by) a modal canvas
+  };
+  struct TextTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    std::string text;
+    int pixelSize = 0;
+    bool bold = false;
+    int wrapWidth = 0;
+    int align = 0;
+    bool used = false;
+  };
+
+  Hit hitAt(Engine& engine, Vec2 position) const;
+  void drawText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer, int screenHeight);
+
+  SDL_Renderer* renderer_ = nullptr;
+  std::unordered_map<uint64_t, TextTexture> textures_;  // by the Text's handle
+
+  Handle<Button> pressedButton_;
+  bool pressHeld_ = false;
+  bool pressOverUI_ = false;
+  bool modalPress_ = false;
+  bool masked_ = false;
+  Vec2 lastGamePosition_{0, 0};
+};
+
+}  // namespace engine
