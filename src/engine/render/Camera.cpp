@@ -1,0 +1,67 @@
+#include "engine/render/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+namespace {
+float halfHeight(float size) { return size > 1e-6f ? size : 1e-6f; }
+}  // namespace
+
+Camera* Camera::main() {
+  if (!Engine::exists()) return nullptr;
+  Camera* found = nullptr;
+  Engine::current().visit([&](SceneObject& o) {
+    if (found || !o.activeInHierarchy()) return;
+    for (Camera* c : o.getComponents<Camera>())
+      if (c->isMain && c->enabled() && !found) found = c;
+  });
+  return found;
+}
+
+Mat4 Camera::worldToScreenMatrix(int width, int height) const {
+  const Transform& t = object().transform();
+  // The view ignores the camera object's scale: size alone sets the zoom.
+  const Mat4 view = glm::mat4_cast(glm::inverse(t.rotation())) * glm::translate(Mat4(1.f), -t.position());
+  const float ppu = static_cast<float>(height) / (2.f * halfHeight(size));
+  Mat4 toPixels(1.f);
+  toPixels[0][0] = ppu;
+  toPixels[1][1] = ppu;
+  toPixels[3][0] = static_cast<float>(width) * 0.5f;
+  toPixels[3][1] = static_cast<float>(height) * 0.5f;
+  return toPixels * view;
+}
+
+Mat4 Camera::worldToScreenMatrix() const {
+  const Engine& e = object().engine();
+  return worldToScreenMatrix(e.screenWidth(), e.screenHeight());
+}
+
+float Camera::pixelsPerUnit() const {
+  return static_cast<float>(object().engine().screenHeight()) / (2.f * halfHeight(size));
+}
+
+Vec2 Camera::worldToScreen(const Vec3& world) const {
+  const Vec4 p = worldToScreenMatrix() * Vec4(world, 1.f);
+  return Vec2(p.x, p.y);
+}
+
+Vec3 Camera::screenToWorld(Vec2 pixel) const {
+  const Engine& e = object().engine();
+  const Transform& t = object().transform();
+  const float ppu = pixelsPerUnit();
+  const Vec2 local((pixel.x - e.screenWidth() * 0.5f) / ppu, (pixel.y - e.screenHeight() * 0.5f) / ppu);
+  Vec3 world = t.position() + t.right() * local.x + t.up() * local.y;
+  // Slide along the view direction onto the game's plane.
+  const Vec3 forward = t.forward();
+  if (std::abs(forward.z) > 1e-6f) world -= forward * (world.z / forward.z);
+  return world;
+}
+
+void Camera::describe(TypeBuilder<Camera>& t) {
+  t.field("size", &Camera::size).field("background", &Camera::background).field("isMain", &Camera::isMain);
+}
+
+}  // namespace engine

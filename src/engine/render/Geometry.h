@@ -1,0 +1,91 @@
+#pragma once
+// Triangle meshes in screen pixels (origin bottom-left, y up, as everywhere in
+// the engine), batched and drawn with one SDL_RenderGeometry call. The world
+// renderers and the UI both build their drawing through this.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class Sprite;
+
+// Laid out for SDL_RenderGeometryRaw (position and colour read by stride).
+struct GeometryVertex {
+  float x = 0, y = 0;
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+};
+
+// 8-bit colour with alpha, clamped from a float colour.
+GeometryVertex makeVertex(Vec2 pixel, const Color& color);
+
+class GeometryBatch {
+ public:
+  // Width in pixels of the transparent ring added around filled shapes and
+  // line strips to soften their edges; 0 turns it off (tests read exact shapes).
+  float featherPixels = 1.0f;
+
+  void clear() {
+    vertices.clear();
+    indices.clear();
+  }
+  bool empty() const { return indices.empty(); }
+  int addVertex(Vec2 pixel, const Color& color);
+  void addTriangle(int a, int b, int c) { indices.insert(indices.end(), {a, b, c}); }
+
+  // A closed loop of existing vertices (in either winding) gets a ring of
+  // `featherPixels` outside it (inside it for a hole) that fades to transparent.
+  void featherRing(const std::vector<int>& ring, bool hole = false);
+
+  // A convex or concave simple polygon in pixels, filled and feathered.
+  void polygon(const std::vector<Vec2>& points, const Color& color);
+  // A line strip in pixels, `width` pixels wide, mitred at the joins.
+  void lineStrip(const std::vector<Vec2>& points, float width, const Color& color, bool closed = false);
+  // An axis-aligned rectangle in pixels (UI panels): two triangles, no feather.
+  void rect(Vec2 min, Vec2 max, const Color& color);
+
+  // Draws everything with the y axis flipped into SDL's top-left pixels.
+  // Nothing happens with a null renderer.
+  void draw(SDL_Renderer* renderer, int screenHeight) const;
+
+  std::vector<GeometryVertex> vertices;
+  std::vector<int> indices;
+};
+
+// A closed loop of a mesh's points whose edge is softened when drawn; a hole's
+// softening goes towards the loop's inside.
+struct MeshRing {
+  std::vector<int> indices;
+  bool hole = false;
+};
+
+// A drawing in its own 2D units: points, triangles over them, the fill colour,
+// and the loops along its edge.
+struct ShapeMesh {
+  std::vector<Vec2> points;
+  std::vector<int> triangles;
+  Color color;
+  std::vector<MeshRing> rings;
+};
+
+// Appends a mesh with every point mapped through `toPixels` (its x and y rows;
+// a full 3D transform, so a mesh turned about y comes out foreshortened).
+void appendMesh(GeometryBatch& batch, const ShapeMesh& mesh, const Mat4& toPixels, const Color& tint);
+// Appends every mesh of a sprite, in order.
+void appendSprite(GeometryBatch& batch, const Sprite& sprite, const Mat4& toPixels, const Color& tint);
+
+// --- tessellation, shared by sprites, lines and particles -------------------
+
+// Triangles (indices into points) covering a simple polygon of either winding.
+// Degenerate or self-crossing input still gives triangles over its points.
+std::vector<int> triangulate(const std::vector<Vec2>& points);
+// Twice the signed area: positive for counter-clockwise.
+float signedArea2(const std::vector<Vec2>& points);
+// A band `width` wide along a polyline (centred on it): a mesh whose points are
+// the left side then the right side, and one ring around the band.
+ShapeMesh strokeMesh(const std::vector<Vec2>& points, float width, const Color& color, bool closed);
+
+}  // namespace engine

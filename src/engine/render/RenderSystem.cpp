@@ -1,0 +1,53 @@
+#include "engine/render/RenderSystem.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace {
+uint8_t byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+}  // namespace
+
+void RenderSystem::animate(Engine& engine) {
+  const Time& t = engine.time();
+  for (ParticleSystem* p : engine.findComponents<ParticleSystem>())
+    if (p->isLive()) p->simulate(p->unscaledTime ? t.unscaledDeltaTime : t.deltaTime);
+}
+
+std::vector<Renderer*> RenderSystem::drawOrder(const Engine& engine) {
+  std::vector<Renderer*> out;
+  for (Renderer* r : engine.findComponents<Renderer>())
+    if (r->isLive()) out.push_back(r);
+  std::stable_sort(out.begin(), out.end(), [](const Renderer* a, const Renderer* b) {
+    if (a->sortingLayer != b->sortingLayer) return a->sortingLayer < b->sortingLayer;
+    return a->orderInLayer < b->orderInLayer;
+  });
+  return out;
+}
+
+void RenderSystem::buildWorld(const Engine& engine, const Camera* camera, int width, int height,
+                              GeometryBatch& batch) {
+  if (!camera) return;
+  const Mat4 toPixels = camera->worldToScreenMatrix(width, height);
+  for (const Renderer* r : drawOrder(engine)) r->appendGeometry(batch, toPixels);
+}
+
+void RenderSystem::render(Engine& engine) {
+  if (!renderer_) return;
+  const Camera* camera = Camera::main();
+  const Color bg = camera ? camera->background : Color{0, 0, 0, 1};
+  SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+  SDL_RenderClear(renderer_);
+  batch_.clear();
+  buildWorld(engine, camera, engine.screenWidth(), engine.screenHeight(), batch_);
+  batch_.draw(renderer_, engine.screenHeight());
+}
+
+}  // namespace engine

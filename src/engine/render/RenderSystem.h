@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/System.h"
+#include "engine/render/Geometry.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class Renderer;
+class Camera;
+
+// Draws the world: clears with the main camera's background, then every live
+// sprite, line strip and particle system in sorting order, through the main
+// camera. Its animate phase moves particles. With no SDL renderer (headless)
+// nothing is drawn, but particles and lines keep their state.
+class RenderSystem : public System {
+ public:
+  void setRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+  SDL_Renderer* renderer() const { return renderer_; }
+
+  void animate(Engine& engine) override;
+  void render(Engine& engine) override;
+
+  // The live renderers in drawing order: by sorting layer, then order in
+  // layer, then depth-first hierarchy order.
+  static std::vector<Renderer*> drawOrder(const Engine& engine);
+  // The world's triangles for a screen of width x height pixels through
+  // `camera` (no camera: nothing). What render() draws.
+  static void buildWorld(const Engine& engine, const Camera* camera, int width, int height, GeometryBatch& batch);
+
+ private:
+  SDL_Renderer* renderer_ = nullptr;
+  GeometryBatch batch_;  // reused frame to frame
+};
+
+}  // namespace engine
