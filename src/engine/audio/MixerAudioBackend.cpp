@@ -1,0 +1,73 @@
+#include "engine/audio/MixerAudioBackend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (error) *error = std::string("cannot start SDL audio: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (Mix_OpenAudio(SoundClip::kSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (error) *error = std::string("cannot open the audio device: ") + Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  std::unique_ptr<MixerAudioBackend> b(new MixerAudioBackend());
+  b->channels_ = Mix_AllocateChannels(16);
+  return b;
+}
+
+MixerAudioBackend::~MixerAudioBackend() {
+  Mix_HaltChannel(-1);
+  for (auto& [_, entry] : chunks_) Mix_FreeChunk(entry.second);
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+Mix_Chunk* MixerAudioBackend::chunkFor(const std::shared_ptr<const SoundClip>& clip) {
+  if (auto it = chunks_.find(clip.get()); it != chunks_.end()) return it->second.second;
+  // The mixer converts a WAV image to the device's format on load.
+  const std::vector<uint8_t> wav = clip->wavBytes();
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+  if (!chunk) {
+    Log::warning("sound \"" + clip->name() + "\" cannot be loaded by the mixer: " + Mix_GetError());
+    return nullptr;
+  }
+  chunks_[clip.get()] = {clip, chunk};
+  return chunk;
+}
+
+void MixerAudioBackend::play(int voice, const std::shared_ptr<const SoundClip>& clip, float volume, bool loop,
+                             const std::string&) {
+  if (voice < 0 || !clip) return;
+  if (voice >= channels_) channels_ = Mix_AllocateChannels(std::max(voice + 1, channels_ * 2));
+  Mix_Chunk* chunk = chunkFor(clip);
+  if (!chunk) return;
+  Mix_HaltChannel(voice);
+  Mix_Volume(voice, static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+  if (Mix_PlayChannel(voice, chunk, loop ? -1 : 0) < 0)
+    Log::warning("sound \"" + clip->name() + "\" cannot be played: " + Mix_GetError());
+}
+
+void MixerAudioBackend::stop(int voice) {
+  if (voice >= 0 && voice < channels_) Mix_HaltChannel(voice);
+}
+
+void MixerAudioBackend::setVolume(int voice, float volume) {
+  if (voice >= 0 && voice < channels_)
+    Mix_Volume(voice, static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+}
+
+bool MixerAudioBackend::sounding(int voice) const {
+  return voice >= 0 && voice < channels_ && Mix_Playing(voice) != 0;
+}
+
+}  // namespace engine

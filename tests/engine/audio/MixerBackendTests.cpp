@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "engine/audio/MixerAudioBackend.h"
+
+using namespace engine;
+
+// The real mixer on SDL's dummy audio driver: channels exist and sound.
+TEST(MixerBackend, PlaysRestartsAndStopsOnItsOwnChannel) {
+  std::string error;
+  auto mixer = MixerAudioBackend::open(&error);
+  if (!mixer) GTEST_SKIP() << "no audio device: " << error;
+  auto clip = SoundClip::fromSamples("tone", std::vector<int16_t>(SoundClip::kSampleRate, 4000));
+
+  mixer->play(3, clip, 0.5f, false, "A");
+  EXPECT_TRUE(mixer->sounding(3));
+  EXPECT_FALSE(mixer->sounding(2));
+  mixer->play(3, clip, 0.5f, false, "A");  // a restart keeps one channel busy
+  EXPECT_TRUE(mixer->sounding(3));
+  mixer->stop(3);
+  EXPECT_FALSE(mixer->sounding(3));
+
+  // More voices than channels: the mixer grows.
+  mixer->play(40, clip, 1.f, true, "B");
+  EXPECT_GT(mixer->channels(), 40);
+  EXPECT_TRUE(mixer->sounding(40));
+  mixer->setVolume(40, 0.f);  // silent, still sounding
+  EXPECT_TRUE(mixer->sounding(40));
+}
