@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/audio/MixerAudioBackend.h"
 
 using namespace engine;
 
 // The real mixer on SDL's dummy audio driver: channels exist and sound.
 TEST(MixerBackend, PlaysRestartsAndStopsOnItsOwnChannel) {
+  // Never a real device: a test must not make noise on a developer's machine.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
   auto mixer = MixerAudioBackend::open(&error);
   if (!mixer) GTEST_SKIP() << "no audio device: " << error;
