@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 
+#include <filesystem>
+
 #include "engine/data/Fields.h"
+#include "engine/data/Loader.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
 #include "engine/store/PersistentStore.h"
@@ -17,6 +20,14 @@ EngineFixture::EngineFixture() {
   engine_->addSystem(std::make_unique<engine::PersistentStore>());
   engine_->addSystem(std::make_unique<engine::Platform>());
   engine::Settings::clearOverrides();
+  useFixtureSceneLoader();
+}
+
+void EngineFixture::useFixtureSceneLoader() {
+  engine_->setSceneLoader([this](engine::Engine& e, const std::string& name) {
+    auto it = sceneSources_.find(name);
+    return it != sceneSources_.end() ? it->second(e) : engine::loadSceneByName(e, name);
+  });
 }
 
 EngineFixture::~EngineFixture() {
@@ -54,6 +65,22 @@ void EngineFixture::tap(engine::Vec2 position) {
   step();
   pointerUp();
   step();
+}
+
+std::string EngineFixture::loadScene(const std::string& pathOrName) {
+  const bool isPath = pathOrName.find('/') != std::string::npos ||
+                      (pathOrName.size() > 5 && pathOrName.ends_with(".json"));
+  useFixtureSceneLoader();
+  if (!isPath) return engine_->loadSceneNow(pathOrName);
+  const std::string name = std::filesystem::path(pathOrName).stem().string();
+  sceneSources_[name] = [pathOrName](engine::Engine& e) { return engine::loadSceneFile(e, pathOrName); };
+  return engine_->loadSceneNow(name);
+}
+
+std::string EngineFixture::loadSceneJson(const std::string& json, const std::string& name) {
+  useFixtureSceneLoader();
+  sceneSources_[name] = [json, name](engine::Engine& e) { return engine::loadSceneJson(e, json, name + ".json"); };
+  return engine_->loadSceneNow(name);
 }
 
 bool EngineFixture::loggedContaining(const std::string& part) const {

@@ -23,6 +23,7 @@ struct State {
 #endif
   std::map<std::string, Assets::Parser> parsers;
   std::map<std::string, FolderIndex> folders;
+  uint64_t generation = 0;
 };
 State& state() {
   static State s;
@@ -101,6 +102,11 @@ std::vector<std::string> Assets::names(const char* folder) {
   return out;
 }
 
-void Assets::clearCache() { state().folders.clear(); }
+void Assets::clearCache() {
+  state().folders.clear();
+  ++state().generation;
+}
+
+uint64_t Assets::generation() { return state().generation; }
 
 }  // namespace engine

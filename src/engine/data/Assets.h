@@ -2,6 +2,7 @@
 // Named assets (sprites, sounds) read from the JSON files of one folder under
 // the assets root: every file in assets/<folder>/ is an object of
 // name -> definition, and a name is unique across the folder.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ class Assets {
   static std::vector<std::string> names(const char* folder);
   // Forgets every cached asset (tests that write their own asset folders).
   static void clearCache();
+  // Counts clearCache calls (and root changes), so that caches kept elsewhere
+  // (templates) know when to forget theirs.
+  static uint64_t generation();
 
   template <class T>
   static std::shared_ptr<const void> parseAs(const std::string& name, const Json& j, std::string& error) {

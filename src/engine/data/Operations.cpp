@@ -16,6 +16,11 @@ bool callOperation(SceneObject& target, std::string_view component, std::string_
       target.setActive(arg.value_or(0) != 0);
       return true;
     }
+    if (operation == "DontDestroyOnLoad") {
+      // Only a top-level object can outlive its scene: keep the whole tree.
+      target.root()->setKeepAcrossLoads(true);
+      return true;
+    }
     return fail("SceneObject has no operation \"" + std::string(operation) + "\"");
   }
   const TypeInfo* info = TypeRegistry::instance().find(component);

@@ -1,0 +1,741 @@
+#include "engine/data/Loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- messages -------------------------------------------------------------------
+
+std::string escapeToken(std::string_view key) {
+  std::string out;
+  for (char ch : key) {
+    if (ch == '~')
+      out += "~0";
+    else if (ch == '/')
+      out += "~1";
+    else
+      out += ch;
+  }
+  return out;
+}
+
+std::string join(const std::string& path, std::string_view key) { return path + "/" + escapeToken(key); }
+std::string join(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
+
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// "<file>: <pointer>: <reason>". Codecs report an element of a list as
+// "[i]: reason"; that index moves into the pointer.
+std::string at(const std::string& file, std::string path, std::string reason) {
+  while (reason.size() > 4 && reason[0] == '[') {
+    const size_t close = reason.find("]: ");
+    if (close == std::string::npos || close < 2) break;
+    const std::string index = reason.substr(1, close - 1);
+    if (!std::all_of(index.begin(), index.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) break;
+    path += "/" + index;
+    reason = reason.substr(close + 3);
+  }
+  return file + ": " + (path.empty() ? "/" : path) + ": " + reason;
+}
+
+// --- files ------------------------------------------------------------------------
+
+// Names come from scene data and the command line; they must never reach
+// outside their folder.
+std::string checkAssetName(const char* kind, const std::string& name) {
+  if (name.empty()) return std::string("an empty ") + kind + " name";
+  if (name.size() > 200) return std::string(kind) + " name " + inQuotes(name.substr(0, 40) + "...") + " is too long";
+  if (name[0] == '.') return std::string(kind) + " name " + inQuotes(name) + " may not start with '.'";
+  for (unsigned char ch : name)
+    if (ch < 0x20 || ch == 0x7f || ch == '/' || ch == '\\' || ch == ':')
+      return std::string(kind) + " name " + inQuotes(name) + " may not hold '/', '\\', ':' or control characters";
+  return {};
+}
+
+fs::path assetsRoot() {
+  fs::path root = fs::path(Assets::root()).lexically_normal();
+  if (root.filename().empty()) root = root.parent_path();
+  return root;
+}
+
+fs::path assetFile(const char* folder, const std::string& name) { return assetsRoot() / folder / (name + ".json"); }
+
+// Messages show "assets/scenes/x.json" when the root is an "assets" folder.
+std::string shownAssetFile(const char* folder, const std::string& name) {
+  const fs::path root = assetsRoot();
+  if (root.filename() == "assets") return std::string("assets/") + folder + "/" + name + ".json";
+  return assetFile(folder, name).string();
+}
+
+std::string readJsonFile(const fs::path& path, const std::string& shown, Json& out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return shown + ": no such file";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return shown + ": cannot be read";
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    out = Json::parse(text.str());
+  } catch (const Json::exception& e) {
+    std::string what = e.what();
+    if (const size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+      what = what.substr(close + 2);
+    return shown + ": malformed JSON: " + what;
+  }
+  return {};
+}
+
+// --- scene settings -----------------------------------------------------------------
+
+std::map<std::string, SceneSetting>& sceneSettings() {
+  static std::map<std::string, SceneSetting> settings;
+  return settings;
+}
+
+// --- references within one file -------------------------------------------------------
+
+// The objects one file (a scene, or one copy of a template) introduced: the
+// targets its "#id" and path references may name.
+struct FileScope {
+  std::string file;
+  std::string placement;  // for a copy inside another file: where it was placed
+  std::vector<std::pair<std::string, SceneObject*>> tops;  // name as in the file
+  std::map<std::string, SceneObject*> ids;
+
+  std::string at(const std::string& path, const std::string& reason) const {
+    return ::engine::at(file, path, reason) + placement;
+  }
+};
+
+std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error);
+
+class ScopeContext : public LoadContext {
+ public:
+  explicit ScopeContext(const FileScope& scope) : scope_(scope) {}
+
+  SceneObject* resolveObject(const Json& ref, std::string& error) override {
+    if (!ref.is_string()) {
+      error = detail::typeError("an object reference (\"#id\" or a path)", ref);
+      return nullptr;
+    }
+    const std::string s = ref.get<std::string>();
+    if (s.empty()) {
+      error = "an empty object reference (use null for none)";
+      return nullptr;
+    }
+    if (s[0] == '#') {
+      auto it = scope_.ids.find(s.substr(1));
+      if (it != scope_.ids.end()) return it->second;
+      error = "no object with id " + inQuotes(s.substr(1)) + " in " + scope_.file;
+      return nullptr;
+    }
+    SceneObject* at = nullptr;
+    size_t start = 0;
+    while (true) {
+      const size_t slash = s.find('/', start);
+      const std::string part = s.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      SceneObject* next = nullptr;
+      if (!at) {
+        for (auto& [name, o] : scope_.tops)
+          if (name == part) {
+            next = o;
+            break;
+          }
+      } else {
+        next = at->findChild(part);
+      }
+      if (!next) {
+        error = "no object at path " + inQuotes(s) + " in " + scope_.file;
+        return nullptr;
+      }
+      at = next;
+      if (slash == std::string::npos) return at;
+      start = slash + 1;
+    }
+  }
+
+  Component* resolveComponent(const Json& ref, const std::function<bool(Component*)>& matches,
+                              std::string& error) override {
+    const Json* objectRef = &ref;
+    std::string type;
+    if (ref.is_object()) {
+      for (auto& [k, v] : ref.items())
+        if (k != "object" && k != "component") {
+          error = "unknown key " + inQuotes(k) + " in a component reference (it has \"object\" and \"component\")";
+          return nullptr;
+        }
+      auto o = ref.find("object");
+      if (o == ref.end()) {
+        error = "a component reference needs \"object\"";
+        return nullptr;
+      }
+      objectRef = &*o;
+      if (auto c = ref.find("component"); c != ref.end()) {
+        if (!c->is_string()) {
+          error = detail::typeError("a component type name in \"component\"", *c);
+          return nullptr;
+        }
+        type = c->get<std::string>();
+      }
+    }
+    SceneObject* o = resolveObject(*objectRef, error);
+    if (!o) return nullptr;
+    for (Component* c : o->components()) {
+      if (!type.empty() && type != c->typeName()) continue;
+      if (matches(c)) return c;
+      if (!type.empty()) {
+        error = "the " + type + " of " + inQuotes(o->path()) + " is not of the kind this field holds";
+        return nullptr;
+      }
+    }
+    error = inQuotes(o->path()) + (type.empty() ? " has no component of the kind this field holds" : " has no " + type);
+    return nullptr;
+  }
+
+  std::shared_ptr<const TemplateData> resolveTemplate(const std::string& name, std::string& error) override {
+    return findTemplate(name, error);
+  }
+
+  std::shared_ptr<const void> resolveAsset(const char* folder, const std::string& name, std::string& error) override {
+    if (std::string why = checkAssetName(folder, name); !why.empty()) {
+      error = why;
+      return nullptr;
+    }
+    return Assets::find(folder, name, error);
+  }
+
+ private:
+  const FileScope& scope_;
+};
+
+// --- building ---------------------------------------------------------------------------
+
+const std::set<std::string, std::less<>> kObjectKeys = {"name",  "id",    "tag",        "active",  "keep",
+                                                         "position", "euler", "scale", "components", "children"};
+const std::set<std::string, std::less<>> kInstanceKeys = {"template", "name",  "id",    "tag",      "active",
+                                                           "keep",     "position", "euler", "scale", "overrides"};
+
+std::string keyList(const std::set<std::string, std::less<>>& keys) {
+  std::string out;
+  for (auto& k : keys) out += (out.empty() ? "" : ", ") + k;
+  return out;
+}
+
+// Builds objects from scene data in three passes: objects and components (with
+// copies of templates placed in the file), then every field value (references
+// may point anywhere in their file), then each type's checks.
+class Builder {
+ public:
+  explicit Builder(Engine& engine) : engine_(engine) {}
+
+  FileScope& newScope(std::string file, std::string placement = {}) {
+    scopes_.push_back(std::make_unique<FileScope>());
+    scopes_.back()->file = std::move(file);
+    scopes_.back()->placement = std::move(placement);
+    return *scopes_.back();
+  }
+  void hold(std::shared_ptr<const TemplateData> t) { held_.push_back(std::move(t)); }
+
+  // Templates whose copies are being built, outermost first: a template that
+  // would contain a copy of itself is refused.
+  std::vector<std::string> copying;
+
+  std::string object(const Json& j, SceneObject* parent, FileScope& scope, const std::string& path, bool top,
+                     SceneObject** out) {
+    if (!j.is_object()) return scope.at(path, detail::typeError("an object", j));
+    if (j.contains("template")) return instance(j, parent, scope, path, top, out);
+    for (auto& [k, v] : j.items())
+      if (!kObjectKeys.count(k))
+        return scope.at(join(path, k), "unknown key " + inQuotes(k) + " (an object has " + keyList(kObjectKeys) + ")");
+    auto nameIt = j.find("name");
+    if (nameIt == j.end()) return scope.at(path, "missing \"name\"");
+    if (!nameIt->is_string()) return scope.at(join(path, "name"), detail::typeError("a string", *nameIt));
+
+    SceneObject* o = engine_.createObject(nameIt->get<std::string>(), parent);
+    created_.push_back(o);
+    if (top) scope.tops.emplace_back(o->name(), o);
+    if (std::string e = common(j, *o, scope, path, top); !e.empty()) return e;
+
+    if (auto cit = j.find("components"); cit != j.end()) {
+      const std::string cpath = join(path, "components");
+      if (!cit->is_array()) return scope.at(cpath, detail::typeError("an array of components", *cit));
+      for (size_t i = 0; i < cit->size(); ++i)
+        if (std::string e = component((*cit)[i], *o, scope, join(cpath, i)); !e.empty()) return e;
+    }
+    if (auto kit = j.find("children"); kit != j.end()) {
+      const std::string kpath = join(path, "children");
+      if (!kit->is_array()) return scope.at(kpath, detail::typeError("an array of objects", *kit));
+      for (size_t i = 0; i < kit->size(); ++i) {
+        SceneObject* child = nullptr;
+        if (std::string e = object((*kit)[i], o, scope, join(kpath, i), false, &child); !e.empty()) return e;
+      }
+    }
+    *out = o;
+    return {};
+  }
+
+  // Field values and checks, once every object of the build exists.
+  std::string finish() {
+    for (auto& job : jobs_) {
+      ScopeContext ctx(*job.scope);
+      std::string reason = job.field->read(*job.component, *job.value, ctx);
+      if (!reason.empty()) return job.scope->at(job.path, reason);
+    }
+    for (auto& check : checks_)
+      for (auto& fn : check.type->checks) {
+        std::string reason = fn(*check.component);
+        if (!reason.empty()) return check.scope->at(check.path, reason);
+      }
+    return {};
+  }
+
+  // Takes back what a failed build made; nothing of it ever had a creation call.
+  void rollback() {
+    for (SceneObject* o : created_) engine_.destroy(o);
+    created_.clear();
+  }
+
+ private:
+  struct FieldJob {
+    Component* component;
+    const FieldInfo* field;
+    const Json* value;
+    const FileScope* scope;
+    std::string path;
+  };
+  struct Check {
+    Component* component;
+    const TypeInfo* type;
+    const FileScope* scope;
+    std::string path;
+  };
+
+  // The keys objects and template copies share: id, tag, active, keep, pose.
+  std::string common(const Json& j, SceneObject& o, FileScope& scope, const std::string& path, bool top) {
+    ScopeContext ctx(scope);
+    if (auto it = j.find("id"); it != j.end()) {
+      if (!it->is_string() || it->get<std::string>().empty())
+        return scope.at(join(path, "id"), detail::typeError("a non-empty string", *it));
+      const std::string id = it->get<std::string>();
+      if (scope.ids.count(id)) return scope.at(join(path, "id"), "the id " + inQuotes(id) + " is used twice in this file");
+      scope.ids[id] = &o;
+    }
+    if (auto it = j.find("tag"); it != j.end()) {
+      if (!it->is_string()) return scope.at(join(path, "tag"), detail::typeError("a string", *it));
+      o.setTag(it->get<std::string>());
+    }
+    if (auto it = j.find("keep"); it != j.end()) {
+      if (!it->is_boolean()) return scope.at(join(path, "keep"), detail::typeError("a boolean", *it));
+      if (!top && it->get<bool>())
+        return scope.at(join(path, "keep"), "only a top-level object can be kept across scene loads");
+      o.setKeepAcrossLoads(it->get<bool>());
+    }
+    Vec3 v{};
+    if (auto it = j.find("position"); it != j.end()) {
+      if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty()) return scope.at(join(path, "position"), e);
+      o.transform().setLocalPosition(v);
+    }
+    if (auto it = j.find("euler"); it != j.end()) {
+      if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty()) return scope.at(join(path, "euler"), e);
+      o.transform().setLocalEulerAngles(v);
+    }
+    if (auto it = j.find("scale"); it != j.end()) {
+      if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty()) return scope.at(join(path, "scale"), e);
+      if (it->size() == 2) v.z = 1;  // a 2D scale leaves depth alone
+      o.transform().setLocalScale(v);
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+      if (!it->is_boolean()) return scope.at(join(path, "active"), detail::typeError("a boolean", *it));
+      o.setActive(it->get<bool>());
+    }
+    return {};
+  }
+
+  // Field names are checked here; values are read in finish(), in the order the
+  // type registered its fields (a slider's range before its value).
+  std::string fields(const Json& j, const TypeInfo& type, Component& c, const FileScope& scope,
+                     const std::string& path, bool typeKey) {
+    for (auto& [k, v] : j.items()) {
+      if ((typeKey && k == "type") || k == "enabled") continue;
+      const FieldInfo* f = type.field(k);
+      if (!f) return scope.at(join(path, k), type.name + " has no field " + inQuotes(k));
+      if (!f->read) return scope.at(join(path, k), inQuotes(k) + " of " + type.name + " is run-time state, not scene data");
+    }
+    if (auto it = j.find("enabled"); it != j.end()) {
+      if (!it->is_boolean()) return scope.at(join(path, "enabled"), detail::typeError("a boolean", *it));
+      c.setEnabled(it->get<bool>());
+    }
+    for (auto& f : type.fields)
+      if (auto it = j.find(f.name); f.read && it != j.end()) jobs_.push_back({&c, &f, &*it, &scope, join(path, f.name)});
+    return {};
+  }
+
+  std::string component(const Json& j, SceneObject& o, FileScope& scope, const std::string& path) {
+    if (!j.is_object()) return scope.at(path, detail::typeError("a component {\"type\": ...}", j));
+    auto t = j.find("type");
+    if (t == j.end()) return scope.at(path, "missing \"type\"");
+    if (!t->is_string()) return scope.at(join(path, "type"), detail::typeError("a component type name", *t));
+    const TypeInfo* type = TypeRegistry::instance().find(t->get<std::string>());
+    if (!type) return scope.at(join(path, "type"), "unknown component type " + inQuotes(t->get<std::string>()));
+    std::unique_ptr<Component> made = type->make();
+    if (!made) return scope.at(path, type->name + " cannot be created");
+    Component* c = o.addComponent(std::move(made));
+    checks_.push_back({c, type, &scope, path});
+    return fields(j, *type, *c, scope, path, true);
+  }
+
+  std::string instance(const Json& j, SceneObject* parent, FileScope& scope, const std::string& path, bool top,
+                       SceneObject** out) {
+    for (auto& [k, v] : j.items())
+      if (!kInstanceKeys.count(k))
+        return scope.at(join(path, k),
+                        "unknown key " + inQuotes(k) + " (a template copy has " + keyList(kInstanceKeys) + ")");
+    const Json& tj = j["template"];
+    const std::string tpath = join(path, "template");
+    if (!tj.is_string()) return scope.at(tpath, detail::typeError("a template name", tj));
+    const std::string name = tj.get<std::string>();
+    if (std::find(copying.begin(), copying.end(), name) != copying.end()) {
+      std::string chain;
+      for (auto& n : copying) chain += n + " > ";
+      return scope.at(tpath, "template " + inQuotes(name) + " would contain a copy of itself (" + chain + name + ")");
+    }
+    std::string err;
+    auto data = findTemplate(name, err);
+    if (!data) return scope.at(tpath, err);
+    hold(data);
+
+    FileScope& inner = newScope(data->file, " (in the copy placed at " + scope.file + ": " + path + ")");
+    copying.push_back(name);
+    SceneObject* root = nullptr;
+    std::string e = object(data->root, parent, inner, "", true, &root);
+    copying.pop_back();
+    if (!e.empty()) return e;
+
+    if (auto it = j.find("name"); it != j.end()) {
+      if (!it->is_string()) return scope.at(join(path, "name"), detail::typeError("a string", *it));
+      root->setName(it->get<std::string>());
+    }
+    if (top) scope.tops.emplace_back(root->name(), root);
+    if (e = common(j, *root, scope, path, top); !e.empty()) return e;
+
+    if (auto it = j.find("overrides"); it != j.end()) {
+      const std::string opath = join(path, "overrides");
+      if (!it->is_object()) return scope.at(opath, detail::typeError("an object of component type -> fields", *it));
+      for (auto& [typeName, values] : it->items()) {
+        const std::string cpath = join(opath, typeName);
+        if (!values.is_object()) return scope.at(cpath, detail::typeError("an object of field -> value", values));
+        Component* c = root->getComponent(typeName);
+        const TypeInfo* type = TypeRegistry::instance().find(typeName);
+        if (!c || !type) return scope.at(cpath, "the root of template " + inQuotes(name) + " has no " + typeName);
+        if (e = fields(values, *type, *c, scope, cpath, false); !e.empty()) return e;
+      }
+    }
+    *out = root;
+    return {};
+  }
+
+  Engine& engine_;
+  std::vector<std::unique_ptr<FileScope>> scopes_;
+  std::vector<std::shared_ptr<const TemplateData>> held_;
+  std::vector<SceneObject*> created_;
+  std::vector<FieldJob> jobs_;
+  std::vector<Check> checks_;
+};
+
+// --- templates ---------------------------------------------------------------------------
+
+struct TemplateCache {
+  uint64_t generation = 0;
+  bool valid = false;
+  std::map<std::string, std::shared_ptr<const TemplateData>> ready;
+  // Being checked now: a template whose fields name its own template (an
+  // enemy that spawns more of itself) gets the data still under check.
+  std::map<std::string, std::shared_ptr<const TemplateData>> checking;
+};
+
+TemplateCache& templateCache() {
+  static TemplateCache cache;
+  if (!cache.valid || cache.generation != Assets::generation()) {
+    cache.ready.clear();
+    cache.generation = Assets::generation();
+    cache.valid = true;
+  }
+  return cache;
+}
+
+// Builds one copy in an engine of its own, then throws it away: every error
+// of the template file shows when the template is first named, not when a
+// copy is wanted in the middle of play.
+std::string trialBuild(const std::shared_ptr<const TemplateData>& data) {
+  Engine scratch;
+  scratch.beginBuild();
+  Builder builder(scratch);
+  builder.hold(data);
+  FileScope& scope = builder.newScope(data->file);
+  builder.copying.push_back(data->name);
+  SceneObject* root = nullptr;
+  std::string err;
+  try {
+    err = builder.object(data->root, nullptr, scope, "", true, &root);
+    if (err.empty()) err = builder.finish();
+  } catch (const std::exception& e) {
+    err = data->file + ": " + e.what();
+  }
+  // The scratch engine goes without ending the build: no creation calls.
+  return err;
+}
+
+std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error) {
+  TemplateCache& cache = templateCache();
+  if (auto it = cache.ready.find(name); it != cache.ready.end()) return it->second;
+  if (auto it = cache.checking.find(name); it != cache.checking.end()) return it->second;
+  if (std::string why = checkAssetName("template", name); !why.empty()) {
+    error = why;
+    return nullptr;
+  }
+  const std::string shown = shownAssetFile("templates", name);
+  std::error_code ec;
+  if (!fs::is_regular_file(assetFile("templates", name), ec)) {
+    error = "no template named " + inQuotes(name) + " (" + shown + " does not exist)";
+    return nullptr;
+  }
+  auto data = std::make_shared<TemplateData>();
+  data->name = name;
+  data->file = shown;
+  if (std::string e = readJsonFile(assetFile("templates", name), shown, data->root); !e.empty()) {
+    error = e;
+    return nullptr;
+  }
+  if (!data->root.is_object()) {
+    error = shown + ": /: " + detail::typeError("one object (the template's root)", data->root);
+    return nullptr;
+  }
+  cache.checking[name] = data;
+  std::string err = trialBuild(data);
+  templateCache().checking.erase(name);
+  if (!err.empty()) {
+    error = err;
+    return nullptr;
+  }
+  templateCache().ready[name] = data;
+  return data;
+}
+
+// --- scenes ----------------------------------------------------------------------------------
+
+std::string loadSceneValue(Engine& engine, const Json& scene, const std::string& file) {
+  if (!scene.is_object()) return at(file, "", detail::typeError("a scene {\"objects\": [...]}", scene));
+  FileScope none;
+  none.file = file;
+  ScopeContext ctx(none);
+  for (auto& [key, value] : scene.items()) {
+    if (key == "objects") continue;
+    if (key == "gravity") {
+      Vec2 g{};
+      if (std::string e = FieldCodec<Vec2>::read(value, g, ctx); !e.empty()) return at(file, join("", key), e);
+    }
+    auto it = sceneSettings().find(key);
+    if (it == sceneSettings().end()) {
+      if (key == "gravity") continue;
+      std::string known = "objects, gravity";
+      for (auto& [k, _] : sceneSettings())
+        if (k != "gravity") known += ", " + k;
+      return at(file, join("", key), "unknown scene key " + inQuotes(key) + " (a scene has " + known + ")");
+    }
+    if (std::string e = it->second(engine, value); !e.empty()) return at(file, join("", key), e);
+  }
+
+  const Json empty = Json::array();
+  const Json* objects = &empty;
+  if (auto it = scene.find("objects"); it != scene.end()) {
+    if (!it->is_array()) return at(file, "/objects", detail::typeError("an array of objects", *it));
+    objects = &*it;
+  }
+
+  engine.beginBuild();
+  Builder builder(engine);
+  FileScope& scope = builder.newScope(file);
+  std::string err;
+  try {
+    for (size_t i = 0; i < objects->size() && err.empty(); ++i) {
+      SceneObject* o = nullptr;
+      err = builder.object((*objects)[i], nullptr, scope, join("/objects", i), true, &o);
+    }
+    if (err.empty()) err = builder.finish();
+  } catch (const std::exception& e) {
+    err = file + ": " + e.what();
+  }
+  if (!err.empty()) builder.rollback();
+  engine.endBuild();
+  return err;
+}
+
+SceneObject* copyTemplate(const TemplateRef& templ, SceneObject* parent, const Vec3* position, const Quat* rotation) {
+  if (!templ.data) {
+    Log::error("cannot copy template " + inQuotes(templ.name) + ": it is not loaded");
+    return nullptr;
+  }
+  if (!parent && !Engine::exists()) {
+    Log::error("cannot copy template " + inQuotes(templ.name) + ": there is no engine");
+    return nullptr;
+  }
+  Engine& engine = parent ? parent->engine() : Engine::current();
+  engine.beginBuild();
+  Builder builder(engine);
+  builder.hold(templ.data);
+  FileScope& scope = builder.newScope(templ.data->file);
+  builder.copying.push_back(templ.data->name);
+  SceneObject* root = nullptr;
+  std::string err;
+  try {
+    err = builder.object(templ.data->root, parent, scope, "", true, &root);
+    if (err.empty() && position) {
+      root->transform().setPosition(*position);
+      root->transform().setRotation(*rotation);
+    }
+    if (err.empty()) err = builder.finish();
+  } catch (const std::exception& e) {
+    err = templ.data->file + ": " + e.what();
+  }
+  if (!err.empty()) {
+    builder.rollback();
+    root = nullptr;
+    Log::error("cannot copy template " + inQuotes(templ.name) + ": " + err);
+  }
+  engine.endBuild();
+  return root;
+}
+
+// Dumped poses are rounded to 1e-4 so that float noise (359.99998 for 0) does
+// not show; -0 is written as 0.
+double tidy(float v, bool angle = false) {
+  double r = std::round(static_cast<double>(v) * 1e4) / 1e4;
+  if (angle && r >= 360.0) r -= 360.0;
+  return r == 0 ? 0.0 : r;
+}
+Json vec(const Vec3& v, bool angle = false) { return Json::array({tidy(v.x, angle), tidy(v.y, angle), tidy(v.z, angle)}); }
+
+}  // namespace
+
+// --- public calls --------------------------------------------------------------------------
+
+std::string loadSceneJson(Engine& engine, const std::string& text, const std::string& file) {
+  Json scene;
+  try {
+    scene = Json::parse(text);
+  } catch (const Json::exception& e) {
+    std::string what = e.what();
+    if (const size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+      what = what.substr(close + 2);
+    return file + ": malformed JSON: " + what;
+  }
+  return loadSceneValue(engine, scene, file);
+}
+
+std::string loadSceneFile(Engine& engine, const std::string& path) {
+  Json scene;
+  if (std::string e = readJsonFile(path, path, scene); !e.empty()) return e;
+  return loadSceneValue(engine, scene, path);
+}
+
+std::string loadSceneByName(Engine& engine, const std::string& name) {
+  if (std::string why = checkAssetName("scene", name); !why.empty()) return why;
+  const std::string shown = shownAssetFile("scenes", name);
+  std::error_code ec;
+  if (!fs::is_regular_file(assetFile("scenes", name), ec))
+    return "no scene named " + inQuotes(name) + " (" + shown + " does not exist)";
+  Json scene;
+  if (std::string e = readJsonFile(assetFile("scenes", name), shown, scene); !e.empty()) return e;
+  return loadSceneValue(engine, scene, shown);
+}
+
+void installSceneLoader(Engine& engine) { engine.setSceneLoader(&loadSceneByName); }
+
+std::shared_ptr<const TemplateData> loadTemplate(const std::string& name, std::string& error) {
+  try {
+    return findTemplate(name, error);
+  } catch (const std::exception& e) {
+    error = "template " + inQuotes(name) + ": " + e.what();
+    return nullptr;
+  }
+}
+
+TemplateRef templateNamed(const std::string& name) {
+  TemplateRef ref;
+  ref.name = name;
+  std::string err;
+  ref.data = loadTemplate(name, err);
+  if (!ref.data) Log::error(err);
+  return ref;
+}
+
+SceneObject* instantiate(const TemplateRef& templ, SceneObject* parent) {
+  return copyTemplate(templ, parent, nullptr, nullptr);
+}
+
+SceneObject* instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, SceneObject* parent) {
+  return copyTemplate(templ, parent, &position, &rotation);
+}
+
+void registerSceneSetting(const std::string& key, SceneSetting handler) {
+  if (key == "objects") {
+    Log::error("\"objects\" cannot be a scene setting");
+    return;
+  }
+  sceneSettings()[key] = std::move(handler);
+}
+
+Json dumpObject(const SceneObject& o) {
+  Json j;
+  j["id"] = o.id();
+  j["name"] = o.name();
+  j["path"] = o.path();
+  j["tag"] = o.tag();
+  j["active"] = o.activeInHierarchy();
+  j["activeSelf"] = o.activeSelf();
+  j["keep"] = o.keepAcrossLoads();
+  const Transform& t = o.transform();
+  j["position"] = vec(t.position());
+  j["localPosition"] = vec(t.localPosition());
+  j["euler"] = vec(t.localEulerAngles(), true);
+  j["worldEuler"] = vec(t.eulerAngles(), true);
+  j["scale"] = vec(t.localScale());
+  Json comps = Json::array();
+  for (Component* c : o.components()) {
+    Json cj;
+    cj["type"] = c->typeName();
+    cj["enabled"] = c->enabled();
+    if (const TypeInfo* type = TypeRegistry::instance().of(*c))
+      for (auto& f : type->fields) {
+        try {
+          cj[f.name] = f.write(*c);
+        } catch (const std::exception& e) {
+          cj[f.name] = nullptr;
+          Log::warning("cannot dump " + f.name + " of " + type->name + " on '" + o.path() + "': " + e.what());
+        }
+      }
+    comps.push_back(std::move(cj));
+  }
+  j["components"] = std::move(comps);
+  return j;
+}
+
+Json dumpObjects(const Engine& engine) {
+  Json out = Json::array();
+  engine.visit([&](SceneObject& o) { out.push_back(dumpObject(o)); });
+  return out;
+}
+
+}  // namespace engine

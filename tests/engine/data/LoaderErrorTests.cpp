@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EngineFixture.h"
+#include "TempAssets.h"
+#include "TestTypes.h"
+#include "engine/data/Loader.h"
+
+using namespace engine;
+
+namespace {
+
+class LoaderErrors : public testing_support::EngineFixture {
+ protected:
+  LoaderErrors() {
+    datatest::registerTestTypes();
+    assets.write("shapes/basic.json", R"({"Tri": {"sides": 3}, "Bad": {"sides": "x"}})");
+    assets.write("templates/Good.json", R"({"name": "Good", "components": [{"type": "Gadget"}]})");
+    assets.write("templates/Broken.json",
+                 R"({"name": "Broken", "children": [{"name": "Part", "components": [{"type": "Gadget", "size": 5}]}]})");
+    assets.write("templates/Loop.json", R"({"name": "Loop", "children": [{"template": "Loop"}]})");
+    assets.write("templates/Garbled.json", R"({"name": "Garbled",)");
+  }
+  testing_support::TempAssets assets;
+};
+
+struct ErrorCase {
+  const char* what;
+  const char* scene;
+  const char* where;   // the message starts with this: file and JSON path (empty: it names another file)
+  const char* reason;  // and holds this
+};
+
+// One object holding one component with the given fields.
+std::string withGadget(const std::string& fields) {
+  return R"({"objects": [{"name": "A", "id": "a", "components": [{"type": "Gadget")" +
+         (fields.empty() ? "" : ", " + fields) + "}]}, {\"name\": \"B\", \"components\": [{\"type\": \"Marker\"}]}]}";
+}
+
+TEST_F(LoaderErrors, NameTheFileThePathAndTheReason) {
+  const std::string size5 = withGadget(R"("size": 5)");
+  const std::string listBad = withGadget(R"("list": ["A", "#nobody"])");
+  const std::string missingRef = withGadget(R"("target": "A/Nothing")");
+  const std::string missingId = withGadget(R"("follow": "#ghost")");
+  const std::string noComp = withGadget(R"("marker": "A")");
+  const std::string wrongComp = withGadget(R"("peer": {"object": "B", "component": "Marker"})");
+  const std::string noTemplate = withGadget(R"("spawn": "Missing")");
+  const std::string brokenRef = withGadget(R"("spawn": "Broken")");
+  const std::string noShape = withGadget(R"("shape": "Square")");
+  const std::string badShape = withGadget(R"("shape": "Bad")");
+  const std::string negative = withGadget(R"("speed": -1)");
+  const std::string stateField = withGadget(R"("ticks": 3)");
+  const std::string unknownField = withGadget(R"("sped": 3)");
+  const std::string wrongInt = withGadget(R"("count": 1.5)");
+  const std::string wrongColor = withGadget(R"("tint": "#12")");
+  const std::string nameless = withGadget(R"("target": "")");
+  const ErrorCase cases[] = {
+      {"malformed JSON", R"({"objects": [)", "test.json: malformed JSON", "parse error"},
+      {"not an object", R"([1, 2])", "test.json: /: ", "expected a scene"},
+      {"unknown top-level key", R"({"objetcs": []})", "test.json: /objetcs: ", "unknown scene key \"objetcs\""},
+      {"objects not a list", R"({"objects": {}})", "test.json: /objects: ", "expected an array of objects"},
+      {"object not an object", R"({"objects": [3]})", "test.json: /objects/0: ", "expected an object, got 3"},
+      {"missing name", R"({"objects": [{"tag": "x"}]})", "test.json: /objects/0: ", "missing \"name\""},
+      {"unknown object key", R"({"objects": [{"name": "A", "postion": [0, 0]}]})", "test.json: /objects/0/postion: ",
+       "unknown key \"postion\""},
+      {"bad position", R"({"objects": [{"name": "A", "position": [0, "x", 0]}]})", "test.json: /objects/0/position: ",
+       "expected [x, y, z]"},
+      {"bad active", R"({"objects": [{"name": "A", "active": 1}]})", "test.json: /objects/0/active: ",
+       "expected a boolean, got 1"},
+      {"deep child", R"({"objects": [{"name": "A", "children": [{"name": "B", "children": [{"name": 7}]}]}]})",
+       "test.json: /objects/0/children/0/children/0/name: ", "expected a string, got 7"},
+      {"kept child", R"({"objects": [{"name": "A", "children": [{"name": "B", "keep": true}]}]})",
+       "test.json: /objects/0/children/0/keep: ", "top-level"},
+      {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})",
+       "test.json: /objects/1/id: ", "used twice"},
+      {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Gizmo"}]}]})",
+       "test.json: /objects/0/components/0/type: ", "unknown component type \"Gizmo\""},
+      {"component without type", R"({"objects": [{"name": "A", "components": [{"speed": 1}]}]})",
+       "test.json: /objects/0/components/0: ", "missing \"type\""},
+      {"unknown field", unknownField.c_str(), "test.json: /objects/0/components/0/sped: ", "Gadget has no field \"sped\""},
+      {"run-time state", stateField.c_str(), "test.json: /objects/0/components/0/ticks: ", "run-time state"},
+      {"wrong type", size5.c_str(), "test.json: /objects/0/components/0/size: ", "expected [x, y], got 5"},
+      {"not a whole number", wrongInt.c_str(), "test.json: /objects/0/components/0/count: ", "whole number"},
+      {"bad colour", wrongColor.c_str(), "test.json: /objects/0/components/0/tint: ", "colour"},
+      {"list element", listBad.c_str(), "test.json: /objects/0/components/0/list/1: ", "no object with id \"nobody\""},
+      {"missing path", missingRef.c_str(), "test.json: /objects/0/components/0/target: ",
+       "no object at path \"A/Nothing\""},
+      {"empty reference", nameless.c_str(), "test.json: /objects/0/components/0/target: ", "empty object reference"},
+      {"missing id", missingId.c_str(), "test.json: /objects/0/components/0/follow: ", "no object with id \"ghost\""},
+      {"no such component", noComp.c_str(), "test.json: /objects/0/components/0/marker: ", "has no component"},
+      {"component of another kind", wrongComp.c_str(), "test.json: /objects/0/components/0/peer: ", "not of the kind"},
+      {"missing template", noTemplate.c_str(), "test.json: /objects/0/components/0/spawn: ",
+       "no template named \"Missing\""},
+      {"broken template", brokenRef.c_str(), "test.json: /objects/0/components/0/spawn: ",
+       "Broken.json: /children/0/components/0/size: expected [x, y], got 5"},
+      {"missing sprite-like asset", noShape.c_str(), "test.json: /objects/0/components/0/shape: ",
+       "no shapes asset named \"Square\""},
+      {"malformed asset", badShape.c_str(), "test.json: /objects/0/components/0/shape: ", "whole-number \"sides\""},
+      {"check", negative.c_str(), "test.json: /objects/0/components/0: ", "speed must not be negative"},
+      {"copy of a missing template", R"({"objects": [{"template": "Nope"}]})", "test.json: /objects/0/template: ",
+       "no template named \"Nope\""},
+      {"copy of a broken template", R"({"objects": [{"template": "Broken"}]})", "test.json: /objects/0/template: ",
+       "Broken.json: /children/0/components/0/size"},
+      {"garbled template", R"({"objects": [{"template": "Garbled"}]})", "test.json: /objects/0/template: ",
+       "Garbled.json: malformed JSON"},
+      {"template inside itself", R"({"objects": [{"template": "Loop"}]})", "test.json: /objects/0/template: ",
+       "would contain a copy of itself (Loop > Loop)"},
+      {"template path", R"({"objects": [{"template": "scenes/x"}]})", "test.json: /objects/0/template: ",
+       "may not hold '/'"},
+      {"override of a missing component",
+       R"({"objects": [{"template": "Good", "overrides": {"Marker": {"value": 1}}}]})",
+       "test.json: /objects/0/overrides/Marker: ", "has no Marker"},
+      {"override of a bad field", R"({"objects": [{"template": "Good", "overrides": {"Gadget": {"speed": "x"}}}]})",
+       "test.json: /objects/0/overrides/Gadget/speed: ", "expected a number"},
+      {"override failing a check", R"({"objects": [{"template": "Good", "overrides": {"Gadget": {"speed": -2}}}]})",
+       "", "Good.json: /components/0: speed must not be negative (in the copy placed at test.json: /objects/0)"},
+      {"unknown key of a copy", R"({"objects": [{"template": "Good", "children": []}]})",
+       "test.json: /objects/0/children: ", "unknown key"},
+      {"bad gravity", R"({"gravity": 9.8, "objects": []})", "test.json: /gravity: ", "expected [x, y]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string err = loadSceneJson(c.scene);
+    EXPECT_EQ(err.rfind(c.where, 0), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(engine().sceneError(), err);
+    // A failed load leaves nothing behind and makes no creation call.
+    EXPECT_TRUE(engine().allObjects().empty());
+    step();
+  }
+}
+
+TEST_F(LoaderErrors, FailedLoadRunsNoCreationCall) {
+  const std::string scene = R"({"objects": [
+      {"name": "First", "components": [{"type": "Gadget", "speed": 2}]},
+      {"name": "Second", "components": [{"type": "Gadget", "speed": -1}]}]})";
+  EXPECT_NE(loadSceneJson(scene), "");
+  step(2);
+  EXPECT_TRUE(engine().allObjects().empty());
+  EXPECT_EQ(engine().findByPath("First"), nullptr);
+}
+
+TEST_F(LoaderErrors, FilesAndNamesOnDisk) {
+  EXPECT_NE(loadScene("missing").find("no scene named \"missing\""), std::string::npos);
+  EXPECT_NE(engine::loadSceneByName(engine(), "templates/Good").find("may not hold '/'"), std::string::npos);
+  EXPECT_NE(engine::loadSceneByName(engine(), ".hidden").find("may not start with '.'"), std::string::npos);
+  assets.write("scenes/bad.json", R"({"objects": [{"name": "A", "scale": "big"}]})");
+  const std::string err = loadScene("bad");
+  EXPECT_EQ(err.rfind(assets.path("scenes/bad.json") + ": /objects/0/scale: expected [x, y, z]", 0), 0u) << err;
+  EXPECT_TRUE(logged(err));
+}
+
+TEST_F(LoaderErrors, UnsetTemplateCopiesAreRefusedWithAnError) {
+  EXPECT_EQ(instantiate(TemplateRef{}), nullptr);
+  EXPECT_TRUE(loggedContaining("cannot copy template"));
+  TemplateRef missing = templateNamed("Missing");
+  EXPECT_FALSE(missing);
+  EXPECT_TRUE(loggedContaining("no template named \"Missing\""));
+  EXPECT_EQ(instantiate(missing, Vec3(1, 2, 3), Quat(1, 0, 0, 0)), nullptr);
+  EXPECT_TRUE(engine().allObjects().empty());
+}
+
+}  // namespace
