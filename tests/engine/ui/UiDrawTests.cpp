@@ -1,0 +1,198 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+
+using namespace engine;
+using ui_test::UiFixture;
+
+namespace {
+
+// Draws the UI into a memory surface through SDL's software renderer.
+class UiDraw : public UiFixture {
+ protected:
+  void SetUp() override {
+    engine().setScreenSize(kWidth, kHeight);  // half the reference size
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface_, nullptr) << SDL_GetError();
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
+    ui().setRenderer(renderer_);
+  }
+  void TearDown() override {
+    ui().setRenderer(nullptr);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+  // One frame drawn over black.
+  void frame() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    step();
+    SDL_RenderFlush(renderer_);
+  }
+  // The colour at a screen pixel, origin bottom-left.
+  SDL_Color at(int x, int y) const {
+    const auto* row = static_cast<const Uint8*>(surface_->pixels) + (kHeight - 1 - y) * surface_->pitch;
+    const Uint8* p = row + x * 4;
+    return SDL_Color{p[0], p[1], p[2], p[3]};
+  }
+  static bool same(SDL_Color c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b; }
+  int countWhere(const UiRect& r, const std::function<bool(SDL_Color)>& pred) const {
+    int n = 0;
+    for (int y = int(r.y); y < int(r.y + r.h); ++y)
+      for (int x = int(r.x); x < int(r.x + r.w); ++x)
+        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight && pred(at(x, y))) ++n;
+    return n;
+  }
+  Image* box(SceneObject* parent, const std::string& name, Vec2 centre, Vec2 size, Color color) {
+    auto* image = element(parent, name, centre, size)->addComponent<Image>();
+    image->setColor(color);
+    return image;
+  }
+
+  static constexpr int kWidth = 960, kHeight = 540;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+};
+
+TEST_F(UiDraw, HigherSortingOrderDrawsOnTop) {
+  auto* top = canvas("Top", 10);  // made first, drawn last
+  auto* bottom = canvas("Bottom", 0);
+  box(top, "Red", {600, 400}, {400, 400}, {1, 0, 0, 1});
+  box(bottom, "Blue", {900, 400}, {400, 400}, {0, 0, 1, 1});
+  frame();
+  // Reference (600..800 overlap) is screen x 400 at half scale.
+  EXPECT_TRUE(same(at(375, 200), 255, 0, 0));  // the overlap
+  EXPECT_TRUE(same(at(200, 200), 255, 0, 0));
+  EXPECT_TRUE(same(at(500, 200), 0, 0, 255));
+  EXPECT_TRUE(same(at(700, 200), 0, 0, 0));
+  bottom->getComponent<Canvas>()->sortingOrder = 20;
+  frame();
+  EXPECT_TRUE(same(at(375, 200), 0, 0, 255));
+}
+
+// Later siblings and children draw over earlier ones; inactive objects not at all.
+TEST_F(UiDraw, TreeOrderScaleAndActivation) {
+  auto* root = canvas("Canvas");
+  box(root, "Back", {960, 540}, {800, 400}, {0, 1, 0, 1});
+  auto* front = box(root, "Front", {960, 540}, {400, 200}, {1, 1, 1, 1});
+  box(&front->object(), "Dot", {200, 100}, {100, 100}, {1, 0, 0, 1});
+  frame();
+  EXPECT_TRUE(same(at(480, 270), 255, 0, 0));
+  EXPECT_TRUE(same(at(420, 270), 255, 255, 255));
+  EXPECT_TRUE(same(at(300, 270), 0, 255, 0));
+
+  front->object().transform().setLocalScale({2, 2, 1});  // covers all of Back now
+  frame();
+  EXPECT_TRUE(same(at(300, 270), 255, 255, 255));
+  EXPECT_TRUE(same(at(440, 270), 255, 0, 0)) << "the child is scaled with it";
+
+  front->object().setActive(false);
+  frame();
+  EXPECT_TRUE(same(at(480, 270), 0, 255, 0));
+}
+
+TEST_F(UiDraw, PressedButtonIsTinted) {
+  auto* b = button(canvas("Canvas"), "Go", {960, 540}, {200, 200});
+  b->object().getComponent<Image>()->setColor({1, 1, 1, 1});
+  b->pressedColor = {0.5f, 0.5f, 0.5f, 1};
+  frame();
+  EXPECT_TRUE(same(at(480, 270), 255, 255, 255));
+  pointerDown({480, 270});
+  frame();
+  EXPECT_NEAR(at(480, 270).r, 128, 1);
+  pointerUp();
+  frame();
+  EXPECT_TRUE(same(at(480, 270), 255, 255, 255));
+}
+
+TEST_F(UiDraw, ShapesKeepTheirCornersClear) {
+  auto* root = canvas("Canvas");
+  auto* round = box(root, "Round", {400, 540}, {300, 300}, {1, 1, 0, 1});
+  round->shape = ImageShape::Rounded;
+  round->cornerRadius = 60;
+  auto* disc = box(root, "Disc", {1200, 540}, {300, 300}, {1, 1, 0, 1});
+  disc->shape = ImageShape::Ellipse;
+  disc->outlineWidth = 20;
+  disc->outlineColor = {0, 0, 1, 1};
+  frame();
+  // Round: screen box 125..275 x 195..345; its corner pixel is outside the curve.
+  EXPECT_TRUE(same(at(126, 196), 0, 0, 0));
+  EXPECT_TRUE(same(at(200, 270), 255, 255, 0));
+  EXPECT_TRUE(same(at(200, 197), 255, 255, 0));  // the straight edge is filled to the border
+  // Disc: centre (600, 270), radius 75, outline 10 pixels.
+  EXPECT_TRUE(same(at(600, 270), 255, 255, 0));
+  EXPECT_TRUE(same(at(600, 270 + 70), 0, 0, 255));
+  EXPECT_TRUE(same(at(530, 200), 0, 0, 0));
+}
+
+TEST_F(UiDraw, TextIsDrawnFromACachedTexture) {
+  auto* root = canvas("Canvas");
+  auto* label = element(root, "Label", {960, 540}, {800, 200});
+  auto* text = label->addComponent<Text>();
+  text->setText("Quiver");
+  text->fontSize = 80;
+  text->setColor({1, 0, 0, 1});
+  frame();
+  const UiRect rect = label->getComponent<RectTransform>()->screenRect();
+  const auto red = [](SDL_Color c) { return c.r > 200 && c.g < 40 && c.b < 40; };
+  const int inside = countWhere(rect, red);
+  EXPECT_GT(inside, 200) << "the letters are drawn";
+  EXPECT_EQ(countWhere({0, 0, float(kWidth), float(kHeight)}, red), inside) << "nothing outside the rect";
+  EXPECT_EQ(text->textureRenders(), 1);
+
+  frame();
+  text->setColor({0, 1, 0, 1});  // re-tinted, not re-rendered
+  frame();
+  EXPECT_EQ(text->textureRenders(), 1);
+  EXPECT_GT(countWhere(rect, [](SDL_Color c) { return c.g > 200 && c.r < 40; }), 200);
+
+  text->setText("Quiver!");
+  frame();
+  EXPECT_EQ(text->textureRenders(), 2);
+  label->transform().setLocalScale({0.5f, 0.5f, 1});  // an animation's scale only stretches it
+  frame();
+  EXPECT_EQ(text->textureRenders(), 2);
+}
+
+TEST_F(UiDraw, TextAlignmentPlacesTheText) {
+  auto* root = canvas("Canvas");
+  auto* label = element(root, "Label", {960, 540}, {1600, 600});
+  auto* text = label->addComponent<Text>();
+  text->setText("Hi");
+  text->fontSize = 60;
+  text->setColor({1, 1, 1, 1});
+  const UiRect r = label->getComponent<RectTransform>()->screenRect();
+  const auto lit = [](SDL_Color c) { return c.r > 128; };
+  const UiRect left{r.x, r.y, r.w / 3, r.h}, right{r.x + 2 * r.w / 3, r.y, r.w / 3, r.h};
+  const UiRect upper{r.x, r.y + 2 * r.h / 3, r.w, r.h / 3}, lower{r.x, r.y, r.w, r.h / 3};
+  struct Case {
+    TextAlignment alignment;
+    const UiRect* in;
+    const UiRect* notIn;
+  };
+  for (const Case& c : {Case{TextAlignment::UpperLeft, &left, &right}, Case{TextAlignment::UpperLeft, &upper, &lower},
+                        Case{TextAlignment::LowerRight, &right, &left}, Case{TextAlignment::LowerRight, &lower, &upper},
+                        Case{TextAlignment::MiddleLeft, &left, &upper}}) {
+    text->alignment = c.alignment;
+    frame();
+    EXPECT_GT(countWhere(*c.in, lit), 20) << FieldCodec<TextAlignment>::write(c.alignment);
+    EXPECT_EQ(countWhere(*c.notIn, lit), 0) << FieldCodec<TextAlignment>::write(c.alignment);
+  }
+}
+
+// A text that is gone gives its texture back.
+TEST_F(UiDraw, TexturesOfRemovedTextsAreFreed) {
+  auto* root = canvas("Canvas");
+  auto* label = element(root, "Label", {960, 540}, {800, 200});
+  label->addComponent<Text>()->setText("Bye");
+  frame();
+  engine().destroy(label);
+  frame();
+  frame();
+  // Nothing left to observe but leaks and use after free, which the sanitizer build checks.
+  SUCCEED();
+}
+
+}  // namespace
