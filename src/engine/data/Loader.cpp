@@ -348,7 +348,10 @@ class Builder {
       o.transform().setLocalPosition(v);
     }
     if (auto it = j.find("euler"); it != j.end()) {
-      if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty()) return scope.at(join(path, "euler"), e);
+      if (it->is_number())  // a turn in the screen's plane
+        v = Vec3(0, 0, it->get<float>());
+      else if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty())
+        return scope.at(join(path, "euler"), e);
       o.transform().setLocalEulerAngles(v);
     }
     if (auto it = j.find("scale"); it != j.end()) {

@@ -36,7 +36,7 @@ class Loader : public testing_support::EngineFixture {
 
 TEST_F(Loader, SetsEveryKindOfField) {
   ASSERT_EQ(loadSceneJson(R"({"gravity": [0, -18], "objects": [
-    {"name": "Holder", "id": "h", "tag": "Player", "position": [1, 2], "euler": [0, 0, 30], "scale": [2, 2],
+    {"name": "Holder", "id": "h", "tag": "Player", "position": [1, 2], "euler": 30, "scale": [2, 2],
      "components": [{"type": "Gadget", "enabled": false, "speed": 1.5, "count": 7, "flag": true, "label": "hi",
                      "size": [3, 4], "offset": [1, 2, 3], "tint": "#ff000080", "target": "Other/Child",
                      "follow": "#h", "peer": {"object": "Other", "component": "Gadget"}, "marker": "Other/Child",
