@@ -1,6 +1,8 @@
 #include "engine/data/Loader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -630,6 +632,23 @@ double tidy(float v, bool angle = false) {
 }
 Json vec(const Vec3& v, bool angle = false) { return Json::array({tidy(v.x, angle), tidy(v.y, angle), tidy(v.z, angle)}); }
 
+// Field values are floats widened to double; writing them in the float's own
+// shortest form shows 0.1 rather than 0.10000000149011612.
+void tidyFloats(Json& j) {
+  if (j.is_number_float()) {
+    const double d = j.get<double>();
+    const float f = static_cast<float>(d);
+    if (static_cast<double>(f) != d || !std::isfinite(f)) return;
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, f);
+    if (res.ec != std::errc()) return;
+    const double shortest = std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
+    j = shortest == 0 ? 0.0 : shortest;
+  } else if (j.is_structured()) {
+    for (auto& e : j) tidyFloats(e);
+  }
+}
+
 }  // namespace
 
 // --- public calls --------------------------------------------------------------------------
@@ -723,7 +742,9 @@ Json dumpObject(const SceneObject& o) {
     if (const TypeInfo* type = TypeRegistry::instance().of(*c))
       for (auto& f : type->fields) {
         try {
-          cj[f.name] = f.write(*c);
+          Json value = f.write(*c);
+          tidyFloats(value);
+          cj[f.name] = std::move(value);
         } catch (const std::exception& e) {
           cj[f.name] = nullptr;
           Log::warning("cannot dump " + f.name + " of " + type->name + " on '" + o.path() + "': " + e.what());

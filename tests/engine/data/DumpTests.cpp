@@ -16,7 +16,7 @@ class Dump : public testing_support::EngineFixture {
   Dump() { datatest::registerTestTypes(); }
   static constexpr const char* kScene = R"({"objects": [
     {"name": "Root", "tag": "Player", "position": [1, 0, 0], "euler": [0, 0, 90], "components": [
-      {"type": "Gadget", "speed": 2, "target": "Root/Arm", "peer": {"object": "Root/Arm", "component": "Gadget"}}],
+      {"type": "Gadget", "speed": 0.1, "target": "Root/Arm", "peer": {"object": "Root/Arm", "component": "Gadget"}}],
      "children": [
       {"name": "Arm", "position": [2, 0, 0], "euler": [0, 0, 10], "components": [{"type": "Gadget", "enabled": false}]},
       {"name": "Off", "active": false}]}]})";
@@ -46,7 +46,7 @@ TEST_F(Dump, ObjectsWithWorldAndLocalPosesAndEveryField) {
   const Json& gadget = root["components"][0];
   EXPECT_EQ(gadget["type"], "Gadget");
   EXPECT_EQ(gadget["enabled"], true);
-  EXPECT_EQ(gadget["speed"], 2.0);
+  EXPECT_EQ(gadget["speed"].dump(), "0.1");  // a float in its own shortest form
   EXPECT_EQ(gadget["ticks"], 2);  // run-time state is shown too
   EXPECT_EQ(gadget["target"], (Json{{"path", "Root/Arm"}, {"id", arm["id"]}}));
   EXPECT_EQ(gadget["peer"], (Json{{"path", "Root/Arm"}, {"id", arm["id"]}, {"component", "Gadget"}}));
