@@ -257,6 +257,13 @@ class Builder {
   std::string object(const Json& j, SceneObject* parent, FileScope& scope, const std::string& path, bool top,
                      SceneObject** out) {
     if (!j.is_object()) return scope.at(path, detail::typeError("an object", j));
+    // A hostile file must not exhaust the stack.
+    if (depth_ >= kMaxDepth) return scope.at(path, "objects nested more than " + std::to_string(kMaxDepth) + " deep");
+    struct Deeper {
+      int& d;
+      explicit Deeper(int& depth) : d(++depth) {}
+      ~Deeper() { --d; }
+    } deeper(depth_);
     if (j.contains("template")) return instance(j, parent, scope, path, top, out);
     for (auto& [k, v] : j.items())
       if (!kObjectKeys.count(k))
@@ -451,7 +458,9 @@ class Builder {
     return {};
   }
 
+  static constexpr int kMaxDepth = 200;
   Engine& engine_;
+  int depth_ = 0;
   std::vector<std::unique_ptr<FileScope>> scopes_;
   std::vector<std::shared_ptr<const TemplateData>> held_;
   std::vector<SceneObject*> created_;

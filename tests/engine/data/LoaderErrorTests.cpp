@@ -141,6 +141,15 @@ TEST_F(LoaderErrors, FailedLoadRunsNoCreationCall) {
   EXPECT_EQ(engine().findByPath("First"), nullptr);
 }
 
+TEST_F(LoaderErrors, DeepNestingIsRefusedNotOverflowed) {
+  std::string scene = R"({"objects": [)";
+  for (int i = 0; i < 5000; ++i) scene += R"({"name": "n", "children": [)";
+  for (int i = 0; i < 5000; ++i) scene += "]}";
+  scene += "]}";
+  EXPECT_NE(loadSceneJson(scene).find("nested more than"), std::string::npos);
+  EXPECT_TRUE(engine().allObjects().empty());
+}
+
 TEST_F(LoaderErrors, FilesAndNamesOnDisk) {
   EXPECT_NE(loadScene("missing").find("no scene named \"missing\""), std::string::npos);
   EXPECT_NE(engine::loadSceneByName(engine(), "templates/Good").find("may not hold '/'"), std::string::npos);
