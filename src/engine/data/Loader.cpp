@@ -81,6 +81,18 @@ std::string shownAssetFile(const char* folder, const std::string& name) {
   return assetFile(folder, name).string();
 }
 
+std::string parseJsonText(const std::string& text, const std::string& shown, Json& out) {
+  try {
+    out = Json::parse(text);
+  } catch (const Json::exception& e) {
+    std::string what = e.what();  // "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
+    if (const size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+      what = what.substr(close + 2);
+    return shown + ": malformed JSON: " + what;
+  }
+  return {};
+}
+
 std::string readJsonFile(const fs::path& path, const std::string& shown, Json& out) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return shown + ": no such file";
@@ -88,15 +100,7 @@ std::string readJsonFile(const fs::path& path, const std::string& shown, Json& o
   if (!in) return shown + ": cannot be read";
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    out = Json::parse(text.str());
-  } catch (const Json::exception& e) {
-    std::string what = e.what();
-    if (const size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-      what = what.substr(close + 2);
-    return shown + ": malformed JSON: " + what;
-  }
-  return {};
+  return parseJsonText(text.str(), shown, out);
 }
 
 // --- scene settings -----------------------------------------------------------------
@@ -492,23 +496,40 @@ TemplateCache& templateCache() {
 // Builds one copy in an engine of its own, then throws it away: every error
 // of the template file shows when the template is first named, not when a
 // copy is wanted in the middle of play.
-std::string trialBuild(const std::shared_ptr<const TemplateData>& data) {
-  Engine scratch;
-  scratch.beginBuild();
-  Builder builder(scratch);
+// One copy of a template, built whole (objects, fields, checks) inside the
+// engine's open build; the pose, when given, is set before field values.
+std::string buildCopy(Engine& engine, const std::shared_ptr<const TemplateData>& data, SceneObject* parent,
+                      const Vec3* position, const Quat* rotation, SceneObject** out) {
+  Builder builder(engine);
   builder.hold(data);
   FileScope& scope = builder.newScope(data->file);
   builder.copying.push_back(data->name);
   SceneObject* root = nullptr;
   std::string err;
   try {
-    err = builder.object(data->root, nullptr, scope, "", true, &root);
+    err = builder.object(data->root, parent, scope, "", true, &root);
+    if (err.empty() && position) {
+      root->transform().setPosition(*position);
+      root->transform().setRotation(*rotation);
+    }
     if (err.empty()) err = builder.finish();
   } catch (const std::exception& e) {
     err = data->file + ": " + e.what();
   }
-  // The scratch engine goes without ending the build: no creation calls.
+  if (!err.empty()) builder.rollback();
+  *out = err.empty() ? root : nullptr;
   return err;
+}
+
+// Builds one copy in an engine of its own, then throws it away: every error
+// of the template file shows when the template is first named, not when a
+// copy is wanted in the middle of play.
+std::string trialBuild(const std::shared_ptr<const TemplateData>& data) {
+  Engine scratch;
+  scratch.beginBuild();
+  SceneObject* root = nullptr;
+  // The scratch engine goes without ending the build: no creation calls.
+  return buildCopy(scratch, data, nullptr, nullptr, nullptr, &root);
 }
 
 std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error) {
@@ -607,27 +628,9 @@ SceneObject* copyTemplate(const TemplateRef& templ, SceneObject* parent, const V
   }
   Engine& engine = parent ? parent->engine() : Engine::current();
   engine.beginBuild();
-  Builder builder(engine);
-  builder.hold(templ.data);
-  FileScope& scope = builder.newScope(templ.data->file);
-  builder.copying.push_back(templ.data->name);
   SceneObject* root = nullptr;
-  std::string err;
-  try {
-    err = builder.object(templ.data->root, parent, scope, "", true, &root);
-    if (err.empty() && position) {
-      root->transform().setPosition(*position);
-      root->transform().setRotation(*rotation);
-    }
-    if (err.empty()) err = builder.finish();
-  } catch (const std::exception& e) {
-    err = templ.data->file + ": " + e.what();
-  }
-  if (!err.empty()) {
-    builder.rollback();
-    root = nullptr;
+  if (std::string err = buildCopy(engine, templ.data, parent, position, rotation, &root); !err.empty())
     Log::error("cannot copy template " + inQuotes(templ.name) + ": " + err);
-  }
   engine.endBuild();
   return root;
 }
@@ -664,14 +667,7 @@ void tidyFloats(Json& j) {
 
 std::string loadSceneJson(Engine& engine, const std::string& text, const std::string& file) {
   Json scene;
-  try {
-    scene = Json::parse(text);
-  } catch (const Json::exception& e) {
-    std::string what = e.what();
-    if (const size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-      what = what.substr(close + 2);
-    return file + ": malformed JSON: " + what;
-  }
+  if (std::string e = parseJsonText(text, file, scene); !e.empty()) return e;
   return loadSceneValue(engine, scene, file);
 }
 

@@ -111,11 +111,13 @@ TEST_F(SceneSwitch, RequestDuringAFrameTakesEffectAtItsEndAndTheLastWins) {
   EXPECT_EQ(engine().sceneError(), "");
 }
 
-TEST_F(SceneSwitch, ByBuildIndex) {
+TEST_F(SceneSwitch, ByBuildIndexWithTheTimeScaleKept) {
   engine().setBuildScenes({"menu", "game"});
+  engine().setTimeScale(0.5f);
   engine().loadScene(1);
   step();
   EXPECT_EQ(engine().activeSceneName(), "game");
+  EXPECT_FLOAT_EQ(engine().timeScale(), 0.5f);
   EXPECT_TRUE(engine().findByPath("Arena"));
   engine().loadScene(7);
   step();
