@@ -27,7 +27,9 @@ void Image::describe(TypeBuilder<Image>& t) {
       .field("cornerRadius", &Image::cornerRadius)
       .field("outlineWidth", &Image::outlineWidth)
       .field("outlineColor", &Image::outlineColor)
-      .field("raycastTarget", &Image::raycastTarget);
+      .field("raycastTarget", &Image::raycastTarget)
+      .field("sprite", &Image::sprite)
+      .field("preserveAspect", &Image::preserveAspect);
   t.check([](Image& i) -> std::string {
     if (i.cornerRadius < 0) return "cornerRadius must not be negative";
     if (i.outlineWidth < 0) return "outlineWidth must not be negative";

@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/data/Fields.h"
+#include "engine/render/Sprite.h"
 
 namespace engine {
 
@@ -17,7 +18,9 @@ struct FieldCodec<ImageShape> {
 };
 
 // A filled box of UI: a plain rectangle, a rounded one or an ellipse filling the
-// element's rect, with an optional outline. With raycastTarget it takes the
+// element's rect, with an optional outline; or, with a sprite, that vector
+// drawing fitted to the rect (stretched, or whole and centred with
+// preserveAspect) and tinted with the colour. With raycastTarget it takes the
 // pointer, so a panel background stops presses from reaching what is beneath.
 class Image : public Component {
   QUIVER_COMPONENT(Image)
@@ -27,6 +30,8 @@ class Image : public Component {
   float outlineWidth = 0;   // reference pixels; 0 draws none
   Color outlineColor{0, 0, 0, 1};
   bool raycastTarget = false;
+  AssetRef<Sprite> sprite;
+  bool preserveAspect = true;
 
   static void describe(TypeBuilder<Image>& t);
 

@@ -10,6 +10,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/Geometry.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/ui/Button.h"
 #include "engine/render/ui/Canvas.h"
 #include "engine/render/ui/FontLibrary.h"
@@ -17,7 +20,6 @@
 #include "engine/render/ui/RectTransform.h"
 #include "engine/render/ui/Slider.h"
 #include "engine/render/ui/Text.h"
-#include "engine/render/ui/UiDraw.h"
 
 namespace engine {
 
@@ -72,8 +74,53 @@ Button* owningButton(SceneObject& element, const Canvas& canvas) {
 
 Color multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-uidraw::Box toBox(const UiRect& r, int screenHeight) {
-  return {r.x, static_cast<float>(screenHeight) - (r.y + r.h), r.w, r.h};
+// The outline of a rounded rect or an ellipse filling `r` (pixels, bottom-left origin).
+std::vector<Vec2> shapeOutline(const UiRect& r, ImageShape shape, float radius) {
+  std::vector<Vec2> pts;
+  if (shape == ImageShape::Ellipse) {
+    const Vec2 c = r.center(), half = r.size() * 0.5f;
+    const int n = std::clamp(static_cast<int>(std::max(half.x, half.y) / 2.f), 8, 64) * 4;
+    for (int i = 0; i < n; ++i) {
+      const float a = 2 * kPi * i / n;
+      pts.push_back(c + Vec2(std::cos(a), std::sin(a)) * half);
+    }
+    return pts;
+  }
+  const float rad = std::clamp(radius, 0.f, std::min(r.w, r.h) * 0.5f);
+  const int segments = std::clamp(static_cast<int>(rad / 2.f), 2, 24);
+  const Vec2 lo = r.min() + Vec2(rad), hi = r.max() - Vec2(rad);
+  // Corner centres counter-clockwise from the bottom-right, each with its arc's start angle.
+  const Vec2 centres[4] = {{hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}, {lo.x, lo.y}};
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i <= segments; ++i) {
+      const float a = (c - 1) * 0.5f * kPi + 0.5f * kPi * i / segments;
+      pts.push_back(centres[c] + Vec2(std::cos(a), std::sin(a)) * rad);
+    }
+  return pts;
+}
+
+void appendShape(GeometryBatch& batch, const UiRect& r, ImageShape shape, float radius, const Color& color) {
+  if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
+  if (shape == ImageShape::Rect || (shape == ImageShape::Rounded && radius <= 0))
+    batch.rect(r.min(), r.max(), color);
+  else
+    batch.polygon(shapeOutline(r, shape, radius), color);
+}
+
+// A sprite's drawing fitted to `r`: stretched, or whole and centred.
+void appendFittedSprite(GeometryBatch& batch, const Sprite& sprite, const UiRect& r, bool preserveAspect,
+                        const Color& tint) {
+  const Vec2 size = sprite.size();
+  if (size.x <= 0 || size.y <= 0 || r.w <= 0 || r.h <= 0) return;
+  Vec2 scale = r.size() / size;
+  if (preserveAspect) scale = Vec2(std::min(scale.x, scale.y));
+  const Vec2 origin = r.center() - (sprite.boundsMin() + size * 0.5f) * scale;
+  Mat4 m(1.f);
+  m[0][0] = scale.x;
+  m[1][1] = scale.y;
+  m[3][0] = origin.x;
+  m[3][1] = origin.y;
+  appendSprite(batch, sprite, m, tint);
 }
 
 }  // namespace
@@ -92,6 +139,7 @@ void UISystem::releaseTextures() {
   for (auto& [key, t] : textures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   textures_.clear();
+  textureOwner_ = nullptr;
 }
 
 static bool anyModalCanvas(const Engine& engine) {
@@ -176,13 +224,29 @@ void UISystem::input(Engine& engine) {
   }
 }
 
+SDL_Renderer* UISystem::rendererFor(const Engine& engine) const {
+  if (renderer_) return renderer_;
+  const RenderSystem* world = engine.system<RenderSystem>();
+  return world ? world->renderer() : nullptr;
+}
+
 void UISystem::render(Engine& engine) {
-  if (renderer_) drawCanvases(engine, renderer_);
+  // Once the world's renderer draws the UI after the world, this hook leaves it alone.
+  if (drawnByWorld_) return;
+  if (SDL_Renderer* r = rendererFor(engine)) {
+    inHook_ = true;
+    drawCanvases(engine, r);
+    inHook_ = false;
+  }
 }
 
 void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
+  if (!inHook_) drawnByWorld_ = true;
   if (!renderer) return;
-  if (renderer != renderer_) setRenderer(renderer);
+  if (renderer != textureOwner_) {  // textures belong to the renderer that made them
+    releaseTextures();
+    textureOwner_ = renderer;
+  }
   SDL_BlendMode previous = SDL_BLENDMODE_NONE;
   SDL_GetRenderDrawBlendMode(renderer, &previous);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -196,6 +260,7 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
   const int screenHeight = engine.screenHeight();
   const float canvasScale = Canvas::scaleFor(engine.screenWidth(), screenHeight);
   for (auto& [key, t] : textures_) t.used = false;
+  GeometryBatch batch;
 
   for (Canvas* canvas : canvasesInOrder(engine)) {
     walkCanvas(*canvas, [&](SceneObject& o, const UiLayout& layout) {
@@ -205,29 +270,33 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
         if (auto* image = dynamic_cast<Image*>(c)) {
           Color color = image->color();
           if (auto it = tints.find(image); it != tints.end()) color = multiply(color, it->second);
+          if (const Sprite* sprite = image->sprite.get()) {
+            appendFittedSprite(batch, *sprite, screen, image->preserveAspect, color);
+            continue;
+          }
           const float pixels = std::abs(layout.toScreen.scale.y);
-          const uidraw::Box box = toBox(screen, screenHeight);
-          const int segs = uidraw::segmentsFor(image->cornerRadius * pixels);
-          const auto outer = uidraw::outline(box, image->shape, image->cornerRadius * pixels, segs);
-          const bool smooth = image->shape != ImageShape::Rect;
-          const float inset = std::min(image->outlineWidth * pixels, std::min(box.width, box.height) * 0.5f);
+          const float radius = image->cornerRadius * pixels;
+          const float inset = std::min(image->outlineWidth * pixels, std::min(screen.w, screen.h) * 0.5f);
           if (inset > 0) {
             // The outline is the whole shape in its colour with the fill inset over it.
             Color outlineColor = image->outlineColor;
             outlineColor.a *= color.a;
-            uidraw::fillConvex(renderer, outer, outlineColor, smooth);
-            const uidraw::Box in{box.left + inset, box.top + inset, box.width - 2 * inset, box.height - 2 * inset};
-            uidraw::fillConvex(renderer, uidraw::outline(in, image->shape, image->cornerRadius * pixels - inset, segs),
-                               color, smooth);
+            appendShape(batch, screen, image->shape, radius, outlineColor);
+            const UiRect in{screen.x + inset, screen.y + inset, screen.w - 2 * inset, screen.h - 2 * inset};
+            appendShape(batch, in, image->shape, radius - inset, color);
           } else {
-            uidraw::fillConvex(renderer, outer, color, smooth);
+            appendShape(batch, screen, image->shape, radius, color);
           }
         } else if (auto* text = dynamic_cast<Text*>(c)) {
+          batch.draw(renderer, screenHeight);  // what is beneath the text first
+          batch.clear();
           drawText(*text, layout, canvasScale, renderer, screenHeight);
         }
       }
     });
   }
+
+  batch.draw(renderer, screenHeight);
 
   // Textures of texts that are gone.
   for (auto it = textures_.begin(); it != textures_.end();) {

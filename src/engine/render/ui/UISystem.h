@@ -42,8 +42,9 @@ class UISystem : public System {
   void input(Engine& engine) override;
   void render(Engine& engine) override;
 
-  // Draws with this renderer (null: nothing drawn). Set it before the renderer
-  // is destroyed to null, so the cached text textures are released.
+  // Draws with this renderer; without one, with the RenderSystem's (none:
+  // nothing drawn). Text textures belong to the renderer they were made with:
+  // call releaseTextures() (or set another renderer) before destroying it.
   void setRenderer(SDL_Renderer* renderer);
   SDL_Renderer* renderer() const { return renderer_; }
 
@@ -62,7 +63,10 @@ class UISystem : public System {
   bool pointerMasked() const { return masked_; }
   bool modalActive() const;
 
-  // Draws every live canvas now with `renderer` (the render hook does this).
+  // Draws every live canvas now with `renderer`, over what is drawn already.
+  // The render hook does this, unless the world's renderer calls it after
+  // drawing the world: from then on the hook leaves drawing to that call, so
+  // the UI is drawn once, on top, whatever order the systems were added in.
   void drawCanvases(Engine& engine, SDL_Renderer* renderer);
   // Frees the cached text textures (they belong to the current renderer).
   void releaseTextures();
@@ -87,7 +91,11 @@ class UISystem : public System {
   Hit hitAt(Engine& engine, Vec2 position) const;
   void drawText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer, int screenHeight);
 
+  SDL_Renderer* rendererFor(const Engine& engine) const;
+
   SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* textureOwner_ = nullptr;
+  bool drawnByWorld_ = false, inHook_ = false;
   std::unordered_map<uint64_t, TextTexture> textures_;  // by the Text's handle
 
   Handle<Button> pressedButton_;

@@ -1,0 +1,18 @@
+#include "engine/anim/AnimationSystem.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+void AnimationSystem::animate(Engine& engine) {
+  const Time& time = engine.time();
+  for (Animator* a : engine.findComponents<Animator>()) {
+    // An earlier animator's active track may have switched this one off.
+    if (!a->isLive()) continue;
+    if (!a->unscaledTime && time.timeScale <= 0) continue;  // held while game time stands
+    a->advance(a->unscaledTime ? time.unscaledDeltaTime : time.deltaTime);
+  }
+}
+
+}  // namespace engine
