@@ -182,6 +182,39 @@ TEST_F(UiDraw, TextAlignmentPlacesTheText) {
   }
 }
 
+TEST_F(UiDraw, SpriteFitsTheRect) {
+  ShapeMesh bar;  // a 2 x 1 drawing, its pivot at its left end
+  bar.points = {{0, -0.5f}, {2, -0.5f}, {2, 0.5f}, {0, 0.5f}};
+  bar.triangles = {0, 1, 2, 0, 2, 3};
+  bar.color = {1, 0, 0, 1};
+  auto* image = box(canvas("Canvas"), "Icon", {960, 540}, {400, 400}, {1, 1, 1, 1});
+  image->sprite = AssetRef<Sprite>("Bar", Sprite::fromMeshes("Bar", {bar}));
+  frame();  // whole and centred: 200 x 100 pixels around (480, 270)
+  EXPECT_TRUE(same(at(480, 270), 255, 0, 0));
+  EXPECT_TRUE(same(at(385, 310), 255, 0, 0));
+  EXPECT_TRUE(same(at(480, 330), 0, 0, 0));
+  image->preserveAspect = false;  // stretched over the whole rect
+  image->setColor({0.5f, 1, 1, 1});
+  frame();
+  EXPECT_NEAR(at(480, 360).r, 128, 1);
+  EXPECT_EQ(at(480, 360).g, 0);
+}
+
+// Drawn by the world renderer after the world, the UI is drawn once, on top.
+TEST_F(UiDraw, WorldRendererTakesOverDrawing) {
+  struct World : System {
+    SDL_Renderer* renderer = nullptr;
+    void render(Engine& e) override {
+      if (auto* ui = e.system<UISystem>()) ui->drawCanvases(e, renderer);
+    }
+  };
+  engine().addSystem(std::make_unique<World>()).renderer = renderer_;
+  box(canvas("Canvas"), "Veil", {960, 540}, {400, 400}, {1, 1, 1, 0.5f});
+  frame();  // the first frame is drawn by both
+  frame();
+  EXPECT_NEAR(at(480, 270).r, 128, 1) << "half white over black, drawn once";
+}
+
 // A text that is gone gives its texture back.
 TEST_F(UiDraw, TexturesOfRemovedTextsAreFreed) {
   auto* root = canvas("Canvas");
