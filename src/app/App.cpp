@@ -1,0 +1,251 @@
+#include "app/App.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Display.h"
+#include "app/Modules.h"
+#include "app/StateDump.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/input/InputSystem.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Settings.h"
+#include "engine/store/PersistentStore.h"
+
+namespace app {
+
+namespace {
+
+constexpr float kMaxFrameSeconds = 0.1f;  // a stall does not become one huge step
+constexpr float kFirstFrameSeconds = 1.f / 60.f;
+constexpr int kDefaultScreenWidth = 1920, kDefaultScreenHeight = 1080;
+constexpr int kDefaultWindowWidth = 1280, kDefaultWindowHeight = 720;
+constexpr int kAbortStatus = 3;
+
+void say(const std::string& text) { std::fprintf(stderr, "quiver: %s\n", text.c_str()); }
+
+// The first scene: --scene, else the setting startScene, else build index 0.
+std::string firstScene(const Options& o, const engine::Engine& engine) {
+  if (!o.scene.empty()) return o.scene;
+  std::string s = engine::Settings::getString("startScene");
+  if (!s.empty()) return s;
+  return engine.buildScenes().empty() ? std::string() : engine.buildScenes().front();
+}
+
+std::vector<std::string> buildScenesSetting() {
+  std::vector<std::string> out;
+  const nlohmann::json* list = engine::Settings::get("buildScenes");
+  if (!list) return out;
+  if (!list->is_array()) {
+    engine::Log::warning("settings: \"buildScenes\" is not a list of scene names");
+    return out;
+  }
+  for (const auto& name : *list) {
+    if (name.is_string()) out.push_back(name.get<std::string>());
+    else engine::Log::warning("settings: \"buildScenes\" holds " + name.dump() + ", not a scene name");
+  }
+  return out;
+}
+
+// --data-dir, else the setting dataDir, else the user's data folder.
+std::string dataFolder(const Options& o) {
+  if (!o.dataDir.empty()) return o.dataDir;
+  std::string s = engine::Settings::getString("dataDir");
+  return s.empty() ? engine::PersistentStore::defaultFolder() : s;
+}
+
+class FrameClock {
+ public:
+  explicit FrameClock(std::optional<float> fixed) : fixed_(fixed) {}
+  float next() {
+    if (fixed_) return *fixed_;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    float dt = kFirstFrameSeconds;
+    if (last_) dt = static_cast<float>(static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency()));
+    last_ = now;
+    return dt < 0 ? 0 : dt > kMaxFrameSeconds ? kMaxFrameSeconds : dt;
+  }
+
+ private:
+  std::optional<float> fixed_;
+  uint64_t last_ = 0;
+};
+
+}  // namespace
+
+int run(const Options& o) {
+  using namespace engine;
+  Log::setEcho(true);
+
+  if (!o.assetsDir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.assetsDir, ec)) {
+      say("--assets: " + o.assetsDir + " is not a folder");
+      return 2;
+    }
+    Assets::setRoot(o.assetsDir);
+  }
+  if (std::string error = Settings::load(); !error.empty()) {
+    say("cannot read the settings: " + error);
+    return 1;
+  }
+  for (const std::string& assignment : o.sets)
+    if (std::string error = Settings::applyOverride(assignment); !error.empty()) {
+      say("--set " + assignment + ": " + error);
+      return 2;
+    }
+  registerAllTypes();
+
+  std::optional<InputScript> script;
+  if (!o.inputFile.empty()) {
+    std::string error;
+    script = InputScript::load(o.inputFile, error);
+    if (!script) {
+      say("--input: " + error);
+      return 2;
+    }
+  }
+  std::unique_ptr<InputRecorder> recorder;
+  if (!o.recordFile.empty()) {
+    recorder = std::make_unique<InputRecorder>();
+    std::string error;
+    if (!recorder->open(o.recordFile, error)) {
+      say("--record: " + error);
+      return 2;
+    }
+  }
+
+  const bool window = o.backend == BackendKind::Window;
+  Display display;
+  if (std::string error = display.open(o.backend, o.screenWidth.value_or(window ? kDefaultWindowWidth : kDefaultScreenWidth),
+                                       o.screenHeight.value_or(window ? kDefaultWindowHeight : kDefaultScreenHeight));
+      !error.empty()) {
+    say(error);
+    return 2;
+  }
+  Platform::installTerminationHandlers();
+
+  int status = 0;
+  {
+    Engine engine;
+    engine.random().seed(o.seed ? *o.seed : static_cast<uint32_t>(SDL_GetPerformanceCounter()));
+    int pw = 0, ph = 0;
+    display.pixelSize(pw, ph);
+    engine.setScreenSize(pw, ph);
+
+    InputSystem& input = engine.addSystem(std::make_unique<InputSystem>());
+    if (script) input.setScript(std::move(*script));
+    if (recorder) input.setRecorder(std::move(recorder));
+    addModuleSystems(engine, Backend{o.backend, display.renderer()});
+    Platform& platform = engine.addSystem(std::make_unique<Platform>());
+    platform.setOpensUrls(window);
+    PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o)));
+
+    installSceneLoading(engine);
+    engine.setBuildScenes(buildScenesSetting());
+    const std::string scene = firstScene(o, engine);
+    if (scene.empty()) {
+      say("no scene to start: give --scene NAME or the setting startScene");
+      return 1;
+    }
+    if (!engine.loadSceneNow(scene).empty()) return 1;  // the loader's message is logged
+
+    FrameClock clock(o.fixedDt);
+    bool windowClosed = false;
+    uint64_t lastFrame = 0;
+    bool ranAny = false;
+    auto writeDump = [&](const std::string& path) {
+      if (std::string error = writeJsonFile(path, stateDump(engine)); !error.empty()) {
+        say("--dump-state: " + error);
+        status = 1;
+      }
+    };
+
+    for (;;) {
+      const uint64_t frame = engine.time().frameCount;
+      if (o.frames && frame >= *o.frames) break;
+      if (display.window()) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+          if (ev.type == SDL_QUIT) windowClosed = true;
+          else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) display.toggleFullscreen();
+          else input.handleSdlEvent(ev);
+        }
+        int ww = 0, wh = 0;
+        display.windowSize(ww, wh);
+        display.pixelSize(pw, ph);
+        input.setWindowGeometry(ww, wh, pw, ph);
+        engine.setScreenSize(pw, ph);
+      }
+      // Asked for between frames, a capture belongs to the coming frame.
+      for (const FrameFile& c : o.captures)
+        if (c.frame == frame) platform.requestCapture(c.path);
+
+      const uint64_t started = SDL_GetPerformanceCounter();
+      engine.runFrame(clock.next());
+      lastFrame = frame;
+      ranAny = true;
+      if (!modulesTakeCaptures(engine)) platform.takeCapturesForFrame();
+
+      if (o.abortAt && *o.abortAt == frame) {
+        // As a crash would: the frame's store flush has happened, nothing else.
+        std::fflush(stderr);
+        _exit(kAbortStatus);
+      }
+      for (const FrameFile& d : o.dumps)
+        if (d.frame == frame) writeDump(d.path);
+      if (!engine.sceneError().empty()) {
+        status = 1;
+        break;
+      }
+      if (windowClosed || platform.quitRequested()) break;
+      if (window && !display.vsync()) {
+        // Without vsync a window would spin; about 60 frames a second is plenty.
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - started) /
+                             static_cast<double>(SDL_GetPerformanceFrequency());
+        if (spent < 1.0 / 60.0) SDL_Delay(static_cast<uint32_t>((1.0 / 60.0 - spent) * 1000.0));
+      }
+    }
+
+    // The orderly end: everything saved, then the dumps of the last frame.
+    store.saveNow();
+    for (const FrameFile& d : o.dumps) {
+      if (!d.frame) writeDump(d.path);
+      else if (!ranAny || *d.frame > lastFrame)
+        say("--dump-state " + std::to_string(*d.frame) + ":" + d.path + " not written: the run ended at frame " +
+            (ranAny ? std::to_string(lastFrame) : std::string("0 before it began")));
+    }
+    if (InputRecorder* r = input.recorder()) r->close();
+    detachRenderer(engine);
+  }
+  display.close();
+  return status;
+}
+
+int runMain(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParseResult parsed = parseCommandLine(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "quiver: %s\n\n%s", parsed.error.c_str(), usageText().c_str());
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::fputs(usageText().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::printf("quiver %s\n", QUIVER_VERSION);
+    return 0;
+  }
+  return run(parsed.options);
+}
+
+}  // namespace app

@@ -1,0 +1,64 @@
+#include "app/Modules.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/MixerAudioBackend.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Fields.h"
+#include "engine/data/Loader.h"
+#include "engine/render/PresentSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/ui/UISystem.h"
+#include "game/GameTypes.h"
+
+namespace app {
+
+using namespace engine;
+
+void registerAllTypes() {
+  registerEngineTypes();
+  game::registerGameTypes();
+}
+
+namespace {
+
+// Headless runs record what would sound; the others try the mixer and fall
+// back to recording when the machine has no sound.
+std::unique_ptr<AudioBackend> audioBackendFor(const Backend& backend) {
+  if (backend.kind == BackendKind::Headless) return nullptr;
+  std::string error;
+  auto mixer = MixerAudioBackend::open(&error);
+  if (!mixer) {
+    Log::warning("audio: " + error + "; playing without sound");
+    return nullptr;
+  }
+  return mixer;
+}
+
+}  // namespace
+
+void addModuleSystems(Engine& engine, const Backend& backend) {
+  engine.addSystem(std::make_unique<UISystem>()).setRenderer(backend.renderer);
+  addPhysicsSystem(engine);
+  engine.addSystem(std::make_unique<AudioSystem>(audioBackendFor(backend)));
+  addAnimationSystem(engine);
+  engine.addSystem(std::make_unique<RenderSystem>()).setRenderer(backend.renderer);
+  engine.addSystem(std::make_unique<PresentSystem>());
+}
+
+void addPhysicsSystem(Engine& engine) { (void)engine; }
+
+void addAnimationSystem(Engine& engine) { (void)engine; }
+
+void detachRenderer(Engine& engine) {
+  if (auto* ui = engine.system<UISystem>()) ui->setRenderer(nullptr);
+  if (auto* rs = engine.system<RenderSystem>()) rs->setRenderer(nullptr);
+}
+
+bool modulesTakeCaptures(const Engine& engine) { return engine.system<PresentSystem>() != nullptr; }
+
+void installSceneLoading(Engine& engine) { installSceneLoader(engine); }
+
+nlohmann::json dumpSceneObjects(const Engine& engine) { return dumpObjects(engine); }
+
+}  // namespace app

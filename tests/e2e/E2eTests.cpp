@@ -1,0 +1,349 @@
+// The quiver program run as a user runs it: flags, exit statuses, the state
+// dump, saved state at a quit and at a crash, and replayed input.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out, err;
+};
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+json readJson(const fs::path& p) {
+  const std::string text = readText(p);
+  EXPECT_FALSE(text.empty()) << p << " is missing or empty";
+  try {
+    return json::parse(text);
+  } catch (const json::exception& e) {
+    ADD_FAILURE() << p << ": " << e.what();
+    return json();
+  }
+}
+
+// Runs `program` with `args` (no shell), `env` entries ("NAME=value") set
+// over this process's environment. `whileRunning` is called every few
+// milliseconds with the child's pid until it ends; after `timeout` it is killed.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env, const fs::path& scratch,
+                     const std::function<void(pid_t)>& whileRunning = nullptr,
+                     std::chrono::seconds timeout = std::chrono::seconds(90)) {
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& o : env) replaced = replaced || o.substr(0, o.find('=')) == name;
+    if (!replaced) envStrings.push_back(entry);
+  }
+  for (const auto& o : env) envStrings.push_back(o);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argStrings{program};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  const fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  RunResult r;
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << program;
+    return r;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int wstatus = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      ADD_FAILURE() << program << " did not end in time";
+      break;
+    }
+    if (whileRunning) whileRunning(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = readText(outPath);
+  r.err = readText(errPath);
+  return r;
+}
+
+class QuiverRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quiver-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    assets_ = dir_ / "assets";
+    data_ = dir_ / "data";
+    fs::create_directories(assets_ / "scenes");
+    for (auto& e : fs::directory_iterator(QUIVER_E2E_SCENES)) fs::copy(e.path(), assets_ / "scenes" / e.path().filename());
+    std::ofstream(assets_ / "settings.json") << R"({"buildScenes": ["probe", "quit"], "startScene": "probe"})";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(dir_, ec);
+    else std::fprintf(stderr, "kept %s\n", dir_.c_str());
+  }
+
+  // A headless run with this test's assets and data folder, a fixed frame
+  // time and seed, of the program with the probe components.
+  std::vector<std::string> headless(std::vector<std::string> more) const {
+    std::vector<std::string> a = {"--headless", "--assets", assets_.string(), "--data-dir", data_.string(),
+                                  "--fixed-dt", "0.02", "--seed", "7"};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  }
+  RunResult probe(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = nullptr) {
+    return runProgram(QUIVER_PROBE_BIN, args, {}, dir_, whileRunning);
+  }
+  RunResult quiver(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    return runProgram(QUIVER_BIN, args, env, dir_);
+  }
+  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+  void writeFile(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+  json storeFile() const { return readJson(data_ / "store.json"); }
+
+  fs::path dir_, assets_, data_;
+};
+
+const json* objectAt(const json& dump, const std::string& path) {
+  for (const auto& o : dump["objects"])
+    if (o.value("path", "") == path) return &o;
+  return nullptr;
+}
+
+const json* componentOf(const json& object, const std::string& type) {
+  for (const auto& c : object["components"])
+    if (c.value("type", "") == type) return &c;
+  return nullptr;
+}
+
+TEST_F(QuiverRun, BadCommandLinesPrintTheUsageAndExitWith2) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--fly"}, "unknown option --fly"},
+      {{"scene1"}, "unexpected argument \"scene1\""},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "0"}, "bad value \"0\" for --frames"},
+      {{"--frames", "ten"}, "bad value \"ten\" for --frames"},
+      {{"--fixed-dt", "-1"}, "bad value \"-1\" for --fixed-dt"},
+      {{"--seed", "4294967296"}, "bad value \"4294967296\" for --seed"},
+      {{"--screen", "1920"}, "bad value \"1920\" for --screen"},
+      {{"--screen", "0x10"}, "bad value \"0x10\" for --screen"},
+      {{"--capture", "shot.png"}, "bad value \"shot.png\" for --capture"},
+      {{"--set", "=1"}, "bad value \"=1\" for --set"},
+      {{"--headless", "--offscreen"}, "--offscreen: not together with --headless"},
+      {{"--frames", "3", "--frames=4"}, "--frames is given more than once"},
+      {{"--headless=yes"}, "--headless takes no value"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = quiver(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("quiver: " + message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: quiver"), std::string::npos);
+  }
+}
+
+TEST_F(QuiverRun, HelpAndVersion) {
+  RunResult r = quiver({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--dump-state [F:]FILE"), std::string::npos);
+  r = quiver({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("quiver ", 0), 0u) << r.out;
+}
+
+TEST_F(QuiverRun, AWindowThatCannotOpenSaysHowToRunWithoutOne) {
+  const RunResult r = quiver({"--assets", assets_.string(), "--data-dir", data_.string(), "--frames", "1"},
+                             {"SDL_VIDEODRIVER=nonexistent"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--offscreen"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one message: " << r.err;
+}
+
+TEST_F(QuiverRun, ASceneThatFailsToLoadEndsWithTheLoadersMessageAndStatus1) {
+  writeFile("assets/scenes/garbled.json", "{\"objects\": [");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"broken", "NoSuchComponent"},
+      {"garbled", "garbled.json"},
+      {"nowhere", "nowhere"},
+  };
+  for (const auto& [scene, message] : cases) {
+    SCOPED_TRACE(scene);
+    const RunResult r = probe(headless({"--scene", scene, "--frames", "3", "--dump-state", file("d.json")}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file("d.json")));
+  }
+}
+
+TEST_F(QuiverRun, TheDumpDescribesTheLastFrame) {
+  const RunResult r = probe(headless({"--frames", "5", "--dump-state", file("end.json"), "--dump-state",
+                                      "2:" + file("two.json"), "--capture", "3:" + file("shots/3.png")}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json end = readJson(file("end.json"));
+  EXPECT_EQ(end["frame"], 4);
+  EXPECT_NEAR(end["time"].get<double>(), 0.1, 1e-6);
+  EXPECT_EQ(end["timeScale"], 1.0);
+  EXPECT_EQ(end["scene"], "probe");
+  EXPECT_EQ(end["store"], json({{"lastFrame", 4}}));
+  EXPECT_EQ(end["storeSaves"], json::array({2}));
+  EXPECT_TRUE(end["log"].is_array());
+  EXPECT_EQ(end["platform"]["quit"], false);
+  EXPECT_EQ(end["platform"]["captures"], json::parse(R"([{"frame": 3, "path": ")" + file("shots/3.png") + "\"}]"));
+  ASSERT_NE(objectAt(end, "Canvas/Play Button"), nullptr) << end["objects"].dump();
+  EXPECT_EQ(readJson(file("two.json"))["frame"], 2);
+  // Headless runs record captures and write none.
+  EXPECT_FALSE(fs::exists(file("shots/3.png")));
+  // The store on disk was saved at the end.
+  EXPECT_EQ(storeFile(), json({{"lastFrame", 4}}));
+}
+
+TEST_F(QuiverRun, AQuitBeforeTheLastFrameSavesAndStillWritesTheDump) {
+  const RunResult r = probe(headless({"--scene", "quit", "--frames", "100", "--dump-state", file("end.json"),
+                                      "--dump-state", "50:" + file("late.json")}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json end = readJson(file("end.json"));
+  EXPECT_EQ(end["frame"], 3);
+  EXPECT_EQ(end["platform"]["quit"], true);
+  EXPECT_EQ(end["platform"]["quitFrame"], 3);
+  EXPECT_EQ(storeFile(), json({{"lastFrame", 3}}));
+  EXPECT_FALSE(fs::exists(file("late.json")));
+  EXPECT_NE(r.err.find("late.json not written"), std::string::npos) << r.err;
+}
+
+TEST_F(QuiverRun, TerminationSignalEndsTheRunInOrder) {
+  // No frame limit: the run goes on until the signal.
+  bool sent = false;
+  const RunResult r = probe(headless({"--dump-state", "1:" + file("one.json"),
+                                      "--dump-state", file("end.json")}),
+                            [&](pid_t pid) {
+                              if (!sent && fs::exists(file("one.json"))) sent = kill(pid, SIGTERM) == 0;
+                            });
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json end = readJson(file("end.json"));
+  EXPECT_GE(end["frame"].get<int>(), 1);
+  EXPECT_EQ(storeFile()["lastFrame"], end["frame"]);
+}
+
+TEST_F(QuiverRun, AbortAtLeavesTheStoreAsOfTheLastFlushedFrame) {
+  const RunResult r = probe(headless({"--frames", "100", "--abort-at", "6", "--dump-state", file("end.json"),
+                                      "--dump-state", "6:" + file("six.json"), "--dump-state", "5:" + file("five.json")}));
+  EXPECT_EQ(r.status, 3) << r.err;
+  // Every frame's change was flushed, the one of frame 6 included; nothing
+  // was written after it.
+  EXPECT_EQ(storeFile(), json({{"lastFrame", 6}}));
+  EXPECT_TRUE(fs::exists(file("five.json")));
+  EXPECT_FALSE(fs::exists(file("six.json")));
+  EXPECT_FALSE(fs::exists(file("end.json")));
+  // The next run starts from what was flushed.
+  const RunResult next = probe(headless({"--frames", "1", "--dump-state", file("next.json")}));
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(readJson(file("next.json"))["store"]["lastFrame"], 0);
+}
+
+TEST_F(QuiverRun, ARecordingReplaysToTheSameDump) {
+  writeFile("input.txt",
+            "# a press and drag, a click on the button, console calls\n"
+            "2 down 500 600\n"
+            "3 move 520 590\n"
+            "4 move 540 580\n"
+            "4 up 560 570\n"
+            "6 click \"Canvas/Play Button\"\n"
+            "9 call Trace PointerTrace Add 5\n"
+            "10 call * PointerTrace Add 2\n"
+            "11 down 10 10\n"
+            "11 up 20 20\n");
+  const RunResult first = probe(headless({"--frames", "15", "--input", file("input.txt"), "--record",
+                                          file("recorded.txt"), "--dump-state", file("first.json")}));
+  ASSERT_EQ(first.status, 0) << first.err;
+  const json a = readJson(file("first.json"));
+  const json* trace = objectAt(a, "Trace");
+  ASSERT_NE(trace, nullptr);
+  const json* state = componentOf(*trace, "PointerTrace");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ((*state)["presses"], 3) << trace->dump();
+  EXPECT_EQ((*state)["added"], 107);
+  EXPECT_EQ((*state)["lastRelease"], json::array({20, 20}));
+  ASSERT_NE(objectAt(a, "Target"), nullptr);
+  EXPECT_EQ((*objectAt(a, "Target"))["active"], false);
+
+  fs::rename(data_, dir_ / "first-data");
+  const RunResult replay = probe(headless({"--frames", "15", "--input", file("recorded.txt"), "--dump-state",
+                                           file("replay.json")}));
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(readJson(file("replay.json")), a);
+}
+
+TEST_F(QuiverRun, TheSameSeedAndInputGiveTheSameDumpAndAnotherSeedDoesNot) {
+  auto dumpWith = [&](const std::string& seed, const std::string& name) {
+    fs::remove_all(data_);
+    std::vector<std::string> args = headless({"--frames", "20", "--dump-state", file(name)});
+    args[std::find(args.begin(), args.end(), "--seed") - args.begin() + 1] = seed;
+    const RunResult r = probe(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return readJson(file(name));
+  };
+  const json a = dumpWith("11", "a.json"), b = dumpWith("11", "b.json"), c = dumpWith("12", "c.json");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+}
+
+TEST_F(QuiverRun, StartupFilesThatAreWrongStopWithStatus2) {
+  writeFile("bad-input.txt", "1 down 1 1\n2 jump\n");
+  RunResult r = probe(headless({"--frames", "2", "--input", file("bad-input.txt")}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("bad-input.txt:2: unknown event \"jump\""), std::string::npos) << r.err;
+  r = probe(headless({"--frames", "2", "--input", file("missing.txt")}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("missing.txt: cannot be read"), std::string::npos) << r.err;
+  r = probe(headless({"--frames", "2", "--record", file("no/such/folder/rec.txt")}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot be created"), std::string::npos) << r.err;
+  r = probe(headless({"--frames", "2", "--assets", file("nothing-here")}));
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
