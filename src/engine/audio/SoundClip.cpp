@@ -401,6 +401,13 @@ std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Js
       for (size_t i = 0; i < fade; ++i) mix[total - 1 - i] *= static_cast<float>(i) / fade;
     }
 
+    // Pulse waves of uneven duty carry a constant offset; a DC blocker (20 Hz
+    // high-pass) takes it out so starts and ends do not thump.
+    float prevIn = 0, prevOut = 0;
+    for (float& s : mix) {
+      const float out = s - prevIn + 0.997f * prevOut;
+      prevIn = s, prevOut = out, s = out;
+    }
     float peak = 0;
     for (float& s : mix) {
       s *= gain;
