@@ -193,6 +193,10 @@ TEST_F(Loader, SceneFilesByNameAndPath) {
   // loadSceneFile adds to what is there.
   EXPECT_EQ(loadSceneFile(engine(), assets.path("scenes/level.json")), "");
   EXPECT_EQ(engine().allObjects().size(), 2u);
+  // The fixture's switch to a file by path replaces the scene, under the file's stem.
+  EXPECT_EQ(loadScene(assets.path("scenes/level.json")), "");
+  EXPECT_EQ(engine().activeSceneName(), "level");
+  EXPECT_EQ(engine().allObjects().size(), 1u);
 }
 
 }  // namespace
