@@ -27,7 +27,8 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string* error) {
 
 MixerAudioBackend::~MixerAudioBackend() {
   Mix_HaltChannel(-1);
-  for (auto& [_, entry] : chunks_) Mix_FreeChunk(entry.second);
+  for (auto& [_, entry] : chunks_)
+    if (entry.second) Mix_FreeChunk(entry.second);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -37,11 +38,8 @@ Mix_Chunk* MixerAudioBackend::chunkFor(const std::shared_ptr<const SoundClip>& c
   // The mixer converts a WAV image to the device's format on load.
   const std::vector<uint8_t> wav = clip->wavBytes();
   Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
-  if (!chunk) {
-    Log::warning("sound \"" + clip->name() + "\" cannot be loaded by the mixer: " + Mix_GetError());
-    return nullptr;
-  }
-  chunks_[clip.get()] = {clip, chunk};
+  if (!chunk) Log::warning("sound \"" + clip->name() + "\" cannot be loaded by the mixer: " + Mix_GetError());
+  chunks_[clip.get()] = {clip, chunk};  // a failure too, so it is told once
   return chunk;
 }
 
