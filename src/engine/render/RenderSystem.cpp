@@ -8,6 +8,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#ifdef QUIVER_HAVE_UI
+#include "engine/render/ui/UISystem.h"
+#endif
 
 namespace engine {
 
@@ -48,6 +51,11 @@ void RenderSystem::render(Engine& engine) {
   batch_.clear();
   buildWorld(engine, camera, engine.screenWidth(), engine.screenHeight(), batch_);
   batch_.draw(renderer_, engine.screenHeight());
+#ifdef QUIVER_HAVE_UI
+  // The UI goes over the world whatever order the systems were added in (the
+  // UI system comes early, for its input hook).
+  if (UISystem* ui = engine.system<UISystem>()) ui->drawCanvases(engine, renderer_);
+#endif
 }
 
 }  // namespace engine

@@ -12,9 +12,9 @@ namespace engine {
 class Renderer;
 class Camera;
 
-// Draws the world: clears with the main camera's background, then every live
+// Draws the frame: clears with the main camera's background, then every live
 // sprite, line strip and particle system in sorting order, through the main
-// camera. Its animate phase moves particles. With no SDL renderer (headless)
+// camera, then the UI's canvases over them. Its animate phase moves particles. With no SDL renderer (headless)
 // nothing is drawn, but particles and lines keep their state.
 class RenderSystem : public System {
  public:
