@@ -359,14 +359,12 @@ TEST_F(Ads, ASecondPreloadingServiceDestroysItsObjectAtOnce) {
 }
 
 TEST_F(Ads, AReloadedSceneKeepsTheOneServiceAndItsLoadedAd) {
-  engine().setSceneLoader([](Engine& e, const std::string&) {
-    e.beginBuild();
-    e.createObject("Ads")->addComponent<PreloadingInterstitialService>();
-    e.createObject("Level");
-    e.endBuild();
-    return std::string();
-  });
-  ASSERT_EQ(engine().loadSceneNow("menu"), "");
+  // The scene data does not ask to keep the object: the service keeps it.
+  ASSERT_EQ(loadSceneJson(R"({"objects": [
+      {"name": "Ads", "components": [{"type": "PreloadingInterstitialService"}]},
+      {"name": "Level"}]})",
+                          "menu"),
+            "");
   auto* first = PreloadingInterstitialService::current();
   ASSERT_NE(first, nullptr);
   step(6);
@@ -381,6 +379,7 @@ TEST_F(Ads, AReloadedSceneKeepsTheOneServiceAndItsLoadedAd) {
   EXPECT_EQ(PreloadingInterstitialService::current(), first);
   EXPECT_TRUE(first->isLoaded());
   EXPECT_EQ(first->loadsStarted(), 1);
+  EXPECT_NE(engine().findByPath("Level"), nullptr);
 }
 
 TEST_F(Ads, NoPreloadingServiceMeansNone) {

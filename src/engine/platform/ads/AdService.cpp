@@ -57,18 +57,24 @@ void AdService::beginLoad(AdLoad& load) {
   ++loadsStarted_;
 }
 
-bool AdService::finishLoad(AdLoad& load, bool& filled) {
-  if (!load.loading()) return false;
+void AdService::loadAhead(AdLoad& load) {
+  if (!load.empty()) return;
+  beginLoad(load);
+  record("Load", "", "loading");
+}
+
+void AdService::finishLoad(AdLoad& load, const std::string& where) {
+  if (!load.loading()) return;
   Engine& e = engine();
-  if (e.time().frameCount < load.readyFrame || e.time().unscaledTime < load.endsAt) return false;
+  if (e.time().frameCount < load.readyFrame || e.time().unscaledTime < load.endsAt) return;
   // The k-th load fills when ceil(k * fill) steps up: every load at 1, none at
   // 0, and in between an even, repeatable pattern that starts with a fill.
   double fill = AdSettings::read().fill;
   ++loadsEnded_;
   double k = loadsEnded_;
-  filled = std::ceil(k * fill - 1e-9) > std::ceil((k - 1) * fill - 1e-9);
+  bool filled = std::ceil(k * fill - 1e-9) > std::ceil((k - 1) * fill - 1e-9);
   load.state = filled ? AdLoad::State::Loaded : AdLoad::State::Empty;
-  return true;
+  record("Load", where, filled ? "loaded" : "no fill");
 }
 
 void AdService::keepObject() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Handle.h"
 #include "engine/platform/ads/AdCard.h"
 
@@ -53,9 +54,23 @@ class AdService : public Component {
   void record(const std::string& operation, const std::string& where, const std::string& outcome) const;
   // Starts fetching into `load` (ignored unless it is empty).
   void beginLoad(AdLoad& load);
-  // Ends a load whose time is up; true when it did, with `filled` telling
-  // whether an ad came back.
-  bool finishLoad(AdLoad& load, bool& filled);
+  // Starts a load the service asks for itself (at start, after a close), if
+  // `load` is empty.
+  void loadAhead(AdLoad& load);
+  // Ends a load whose time is up and records whether an ad came back.
+  void finishLoad(AdLoad& load, const std::string& where);
+
+  // The instance in `slot`, unless it is gone or being destroyed.
+  template <class T>
+  static T* servingIn(const Handle<T>& slot) {
+    T* s = slot.get();
+    return s && !s->object().isDestroyed() ? s : nullptr;
+  }
+  // The serving instance, or a new one on a top-level object named after the
+  // type (while a build is open its creation call waits, so it is put in the
+  // slot here).
+  template <class T>
+  static T& serveOrMake(Handle<T>& slot);
 
   // Keeps the service's object across scene loads (when it is a root object)
   // and claims the one-per-process slot; a second instance destroys its own
@@ -89,5 +104,14 @@ class AdService : public Component {
   int loadsStarted_ = 0;
   int loadsEnded_ = 0;
 };
+
+template <class T>
+T& AdService::serveOrMake(Handle<T>& slot) {
+  if (T* s = servingIn(slot)) return *s;
+  SceneObject* o = Engine::current().createObject(T::kTypeName);
+  T* s = o->template addComponent<T>();
+  if (!servingIn(slot)) slot = Handle<T>(s);
+  return *s;
+}
 
 }  // namespace engine

@@ -9,19 +9,9 @@ namespace {
 Handle<LocationInterstitialService> gServing;
 }
 
-LocationInterstitialService* LocationInterstitialService::current() {
-  LocationInterstitialService* s = gServing.get();
-  return s && !s->object().isDestroyed() ? s : nullptr;
-}
+LocationInterstitialService* LocationInterstitialService::current() { return servingIn(gServing); }
 
-LocationInterstitialService& LocationInterstitialService::instance() {
-  if (auto* s = current()) return *s;
-  SceneObject* o = Engine::current().createObject(kTypeName);
-  auto* s = o->addComponent<LocationInterstitialService>();
-  // While a build is open its creation call waits; it serves from now on.
-  if (!current()) gServing = Handle<LocationInterstitialService>(s);
-  return *s;
-}
+LocationInterstitialService& LocationInterstitialService::instance() { return serveOrMake(gServing); }
 
 void LocationInterstitialService::describe(TypeBuilder<LocationInterstitialService>& t) {
   using S = LocationInterstitialService;
@@ -86,10 +76,7 @@ void LocationInterstitialService::Show(const std::string& location) {
 
 void LocationInterstitialService::update() {
   tickCard();
-  for (auto& [location, load] : loads_) {
-    bool filled = false;
-    if (finishLoad(load, filled)) record("Load", location, filled ? "loaded" : "no fill");
-  }
+  for (auto& [location, load] : loads_) finishLoad(load, location);
 }
 
 void LocationInterstitialService::cardEnded(AdCard::Ending) {

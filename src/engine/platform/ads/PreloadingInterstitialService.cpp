@@ -8,10 +8,7 @@ namespace {
 Handle<PreloadingInterstitialService> gServing;
 }
 
-PreloadingInterstitialService* PreloadingInterstitialService::current() {
-  PreloadingInterstitialService* s = gServing.get();
-  return s && !s->object().isDestroyed() ? s : nullptr;
-}
+PreloadingInterstitialService* PreloadingInterstitialService::current() { return servingIn(gServing); }
 
 void PreloadingInterstitialService::describe(TypeBuilder<PreloadingInterstitialService>& t) {
   using S = PreloadingInterstitialService;
@@ -26,13 +23,7 @@ void PreloadingInterstitialService::describe(TypeBuilder<PreloadingInterstitialS
 void PreloadingInterstitialService::awake() { claimSlot(gServing, this); }
 
 void PreloadingInterstitialService::start() {
-  if (!duplicate_) loadNext();
-}
-
-void PreloadingInterstitialService::loadNext() {
-  if (!load_.empty()) return;
-  beginLoad(load_);
-  record("Load", "", "loading");
+  if (!duplicate_) loadAhead(load_);
 }
 
 void PreloadingInterstitialService::ShowInterstitial() {
@@ -51,13 +42,12 @@ void PreloadingInterstitialService::ShowInterstitial() {
 void PreloadingInterstitialService::update() {
   if (duplicate_) return;
   tickCard();
-  bool filled = false;
-  if (finishLoad(load_, filled)) record("Load", "", filled ? "loaded" : "no fill");
+  finishLoad(load_, "");
 }
 
 void PreloadingInterstitialService::cardEnded(AdCard::Ending) {
   record("Close", "", "closed");
-  loadNext();
+  loadAhead(load_);
 }
 
 void PreloadingInterstitialService::onDestroy() {

@@ -32,7 +32,6 @@ class PreloadingInterstitialService : public AdService {
 
  private:
   void cardEnded(AdCard::Ending ending) override;
-  void loadNext();
 
   AdLoad load_;
 };

@@ -18,18 +18,9 @@ const char* videoResultName(VideoResult result) {
   return "failed";
 }
 
-RewardedVideoService* RewardedVideoService::current() {
-  RewardedVideoService* s = gServing.get();
-  return s && !s->object().isDestroyed() ? s : nullptr;
-}
+RewardedVideoService* RewardedVideoService::current() { return servingIn(gServing); }
 
-RewardedVideoService& RewardedVideoService::instance() {
-  if (auto* s = current()) return *s;
-  SceneObject* o = Engine::current().createObject(kTypeName);
-  auto* s = o->addComponent<RewardedVideoService>();
-  if (!current()) gServing = Handle<RewardedVideoService>(s);
-  return *s;
-}
+RewardedVideoService& RewardedVideoService::instance() { return serveOrMake(gServing); }
 
 void RewardedVideoService::describe(TypeBuilder<RewardedVideoService>& t) {
   using S = RewardedVideoService;
@@ -46,13 +37,7 @@ void RewardedVideoService::describe(TypeBuilder<RewardedVideoService>& t) {
 void RewardedVideoService::awake() { claimSlot(gServing, this); }
 
 void RewardedVideoService::start() {
-  if (!duplicate_) loadNext();
-}
-
-void RewardedVideoService::loadNext() {
-  if (!load_.empty()) return;
-  beginLoad(load_);
-  record("Load", "", "loading");
+  if (!duplicate_) loadAhead(load_);
 }
 
 void RewardedVideoService::ShowRewardedVideo(const std::string& placement, ResultHandler onResult) {
@@ -84,7 +69,7 @@ void RewardedVideoService::show(const std::string& placement, ResultHandler onRe
   if (!load_.loaded()) {
     record(op, placement, load_.loading() ? "failed: still loading" : "failed: nothing loaded");
     owe(placement, std::move(onResult), VideoResult::Failed);
-    return loadNext();
+    return loadAhead(load_);
   }
   load_ = AdLoad{};
   placement_ = placement;
@@ -119,8 +104,7 @@ void RewardedVideoService::deliver(Owed& owed) {
 void RewardedVideoService::update() {
   if (duplicate_) return;
   tickCard();
-  bool filled = false;
-  if (finishLoad(load_, filled)) record("Load", "", filled ? "loaded" : "no fill");
+  finishLoad(load_, "");
 
   // Handlers may ask for more videos; those wait for a later frame.
   uint64_t frame = engine().time().frameCount;
@@ -145,7 +129,7 @@ void RewardedVideoService::cardEnded(AdCard::Ending ending) {
          ending == AdCard::Ending::Skipped ? "skipped" : "closed");
   owe(placement, std::move(handler_), result);
   handler_ = nullptr;
-  loadNext();
+  loadAhead(load_);
 }
 
 void RewardedVideoService::onDestroy() {

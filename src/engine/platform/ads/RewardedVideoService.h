@@ -62,7 +62,6 @@ class RewardedVideoService : public AdService {
   void owe(const std::string& placement, ResultHandler handler, VideoResult result);
   void deliver(Owed& owed);
   void cardEnded(AdCard::Ending ending) override;
-  void loadNext();
 
   AdLoad load_;
   std::string placement_;
