@@ -215,6 +215,24 @@ TEST_F(UiDraw, WorldRendererTakesOverDrawing) {
   EXPECT_NEAR(at(480, 270).r, 128, 1) << "half white over black, drawn once";
 }
 
+TEST_F(UiDraw, WrappedTextBreaksAtTheRectWidth) {
+  auto* label = element(canvas("Canvas"), "Label", {960, 540}, {500, 600});
+  auto* text = label->addComponent<Text>();
+  text->setText("one two three four five six");
+  text->fontSize = 60;
+  text->alignment = TextAlignment::UpperLeft;
+  text->setColor({1, 1, 1, 1});
+  const UiRect r = label->getComponent<RectTransform>()->screenRect();
+  const auto lit = [](SDL_Color c) { return c.r > 128; };
+  const UiRect belowFirstLine{r.x, r.y, r.w, r.h - 50};
+  frame();
+  EXPECT_EQ(countWhere(belowFirstLine, lit), 0) << "one line, overflowing to the right";
+  text->wrap = true;
+  frame();
+  EXPECT_GT(countWhere(belowFirstLine, lit), 100);
+  EXPECT_EQ(countWhere({r.x + r.w, 0, float(kWidth) - (r.x + r.w), float(kHeight)}, lit), 0);
+}
+
 // A text that is gone gives its texture back.
 TEST_F(UiDraw, TexturesOfRemovedTextsAreFreed) {
   auto* root = canvas("Canvas");

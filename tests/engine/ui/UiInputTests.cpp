@@ -26,10 +26,15 @@ TEST_F(UiInput, ClickCallsTheBoundOperationWithItsArgument) {
   step();
   EXPECT_TRUE(takeCalls().empty()) << "nothing happens at the press";
   EXPECT_TRUE(b->pressed());
+  EXPECT_TRUE(ui().pressOverUI());
   pointerUp();
   step();
   EXPECT_EQ(takeCalls(), Calls{"Target.Add(3)"});
   EXPECT_FALSE(b->pressed());
+  EXPECT_FALSE(ui().pressOverUI());
+  pointerDown({1500, 900});  // on no element
+  step();
+  EXPECT_FALSE(ui().pressOverUI());
 }
 
 // The bindings run in their order at the release, before the frame's updates,
