@@ -10,6 +10,8 @@
 
 #include "EngineFixture.h"
 #include <unistd.h>
+#include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Animator.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
@@ -39,6 +41,7 @@ class Gallery : public testing_support::EngineFixture {
     renderer = SDL_CreateSoftwareRenderer(surface);
     engine().setScreenSize(kW, kH);
     engine().addSystem(std::make_unique<UISystem>()).setRenderer(renderer);
+    engine().addSystem(std::make_unique<AnimationSystem>());
     engine().addSystem(std::make_unique<RenderSystem>()).setRenderer(renderer);
     engine().addSystem(std::make_unique<PresentSystem>());
   }
@@ -163,6 +166,49 @@ TEST_F(Gallery, ScreenshotShowsEveryKindInItsPlace) {
   EXPECT_TRUE(anyNear(int(button.x), int(button.y), int(button.x + button.w), int(button.y + button.h),
                       hex(0xffffff), 10))
       << "button label";
+}
+
+// The same scene without drawing (headless): its state goes on all the same.
+class GalleryHeadless : public testing_support::EngineFixture {
+ protected:
+  GalleryHeadless() {
+    engine().setScreenSize(kW, kH);
+    ui = &engine().addSystem(std::make_unique<UISystem>());
+    engine().addSystem(std::make_unique<AnimationSystem>());
+    engine().addSystem(std::make_unique<RenderSystem>());
+    engine().addSystem(std::make_unique<PresentSystem>());
+    EXPECT_EQ(loadScene("gallery"), "");
+  }
+  UISystem* ui = nullptr;
+};
+
+TEST_F(GalleryHeadless, AnimatorOnUnscaledTimePlaysAtTimeScaleZeroWhileParticlesStand) {
+  engine().setTimeScale(0);
+  SceneObject* panel = engine().findByPath("Canvas/Control Panel");
+  auto* animator = panel->getComponent<Animator>();
+  ASSERT_NE(animator, nullptr);
+  auto* sparks = engine().findByPath("Sparks")->getComponent<ParticleSystem>();
+  step();
+  const auto frozen = sparks->particles();
+  EXPECT_EQ(frozen.size(), 20u);  // the burst, and nothing more while time stands
+  step(8);
+  const float popping = panel->transform().localScale().x;
+  EXPECT_GT(popping, 0.05f);
+  EXPECT_LT(popping, 1.1f);
+  step(20);
+  EXPECT_EQ(animator->currentState(), "Idle");
+  EXPECT_NEAR(panel->transform().localScale().x, 1.f, 1e-4f);
+  ASSERT_EQ(sparks->particles().size(), frozen.size());
+  for (size_t i = 0; i < frozen.size(); ++i) EXPECT_EQ(sparks->particles()[i].position, frozen[i].position);
+}
+
+TEST_F(GalleryHeadless, ShootButtonBurstsTheSparks) {
+  step(40);  // the panel has popped in
+  auto* sparks = engine().findByPath("Sparks")->getComponent<ParticleSystem>();
+  sparks->Stop();
+  const int before = sparks->particleCount();
+  tap(ui->screenCenter(*engine().findByPath("Canvas/Control Panel/Shoot Button")));
+  EXPECT_EQ(sparks->particleCount(), before + 40);
 }
 
 }  // namespace
