@@ -263,6 +263,22 @@ TEST_F(Ads, AResultHandlerMayAskForTheNextVideo) {
   EXPECT_EQ(results, (std::vector<VideoResult>{VideoResult::Skipped, VideoResult::Failed}));
 }
 
+TEST_F(Ads, AHandlerWhoseOwnerIsGoneIsNotCalled) {
+  auto* ads = addService<RewardedVideoService>();
+  SceneObject* shop = engine().createObject("Shop");
+  Component* owner = shop->addComponent<testing_support::RunOnce>();
+  step(6);
+  int calls = 0;
+  ads->ShowRewardedVideo("rewardedVideo", [&](VideoResult) { ++calls; }, owner);
+  step(5);
+  engine().destroy(shop);  // the scene goes while the video is up
+  ads->SkipAd();
+  step(3);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(recorded("RewardedVideo", "Result rewardedVideo skipped"));
+  EXPECT_TRUE(loggedContaining("its owner is gone"));
+}
+
 // Nothing ticks a destroyed service again, and at the end of a run the
 // handlers' owners may be gone: what it owes is recorded, never called.
 TEST_F(Ads, ADestroyedServiceDropsWhatItOwesWithoutCallingAnyone) {

@@ -40,11 +40,20 @@ void RewardedVideoService::start() {
   if (!duplicate_) loadAhead(load_);
 }
 
-void RewardedVideoService::ShowRewardedVideo(const std::string& placement, ResultHandler onResult) {
+void RewardedVideoService::ShowRewardedVideo(const std::string& placement, ResultHandler onResult,
+                                             Component* owner) {
+  if (owner && onResult) {
+    onResult = [h = Handle<Component>(owner), f = std::move(onResult), placement](VideoResult r) {
+      if (Component* c = h.get(); c && !c->object().isDestroyed() && !c->removed()) return f(r);
+      Log::info("ads: the " + placement + " result has no one to take it; its owner is gone");
+    };
+  }
   if (duplicate_) {
     // This copy is going away; the serving one takes the request.
     if (auto* s = current()) return s->ShowRewardedVideo(placement, std::move(onResult));
   }
+  // A request always owes a result, even one asked without a handler.
+  if (!onResult) onResult = [](VideoResult) {};
   show(placement, std::move(onResult));
 }
 

@@ -33,7 +33,9 @@ class RewardedVideoService : public AdService {
   // loads when there is none.
   static RewardedVideoService& instance();
 
-  void ShowRewardedVideo(const std::string& placement, ResultHandler onResult);
+  // With `owner`, the handler is called only if that component still exists
+  // when the result comes (a scene may be reloaded while a video is up).
+  void ShowRewardedVideo(const std::string& placement, ResultHandler onResult, Component* owner = nullptr);
   // A video is loaded and no card is up.
   bool IsDefaultVideoReady();
   // Shows the default video with no result handler (its outcome is recorded).
