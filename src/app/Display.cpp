@@ -31,6 +31,8 @@ std::string Display::open(BackendKind kind, int width, int height) {
     // Above the environment, so a test run's SDL_VIDEODRIVER=dummy cannot win.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    // The window's own pixels, not a GPU texture behind them: no EGL is loaded.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
       return "cannot start SDL's offscreen video driver: " + sdlError();
     started_ = true;

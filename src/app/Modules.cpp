@@ -1,5 +1,6 @@
 #include "app/Modules.h"
 
+#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/MixerAudioBackend.h"
 #include "engine/core/Engine.h"
@@ -48,7 +49,7 @@ void addModuleSystems(Engine& engine, const Backend& backend) {
 
 void addPhysicsSystem(Engine& engine) { (void)engine; }
 
-void addAnimationSystem(Engine& engine) { (void)engine; }
+void addAnimationSystem(Engine& engine) { engine.addSystem(std::make_unique<AnimationSystem>()); }
 
 void detachRenderer(Engine& engine) {
   if (auto* ui = engine.system<UISystem>()) ui->setRenderer(nullptr);

@@ -1,117 +1,27 @@
 // The quiver program run as a user runs it: flags, exit statuses, the state
 // dump, saved state at a quit and at a crash, and replayed input.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "ProgramRun.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace e2e;
 
 namespace {
-
-struct RunResult {
-  int status = -1;  // exit status, or -1 when it did not exit normally
-  std::string out, err;
-};
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-json readJson(const fs::path& p) {
-  const std::string text = readText(p);
-  EXPECT_FALSE(text.empty()) << p << " is missing or empty";
-  try {
-    return json::parse(text);
-  } catch (const json::exception& e) {
-    ADD_FAILURE() << p << ": " << e.what();
-    return json();
-  }
-}
-
-// Runs `program` with `args` (no shell), `env` entries ("NAME=value") set
-// over this process's environment. `whileRunning` is called every few
-// milliseconds with the child's pid until it ends; after `timeout` it is killed.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env, const fs::path& scratch,
-                     const std::function<void(pid_t)>& whileRunning = nullptr,
-                     std::chrono::seconds timeout = std::chrono::seconds(90)) {
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& o : env) replaced = replaced || o.substr(0, o.find('=')) == name;
-    if (!replaced) envStrings.push_back(entry);
-  }
-  for (const auto& o : env) envStrings.push_back(o);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> argStrings{program};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  const fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  RunResult r;
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << program;
-    return r;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int wstatus = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      ADD_FAILURE() << program << " did not end in time";
-      break;
-    }
-    if (whileRunning) whileRunning(pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = readText(outPath);
-  r.err = readText(errPath);
-  return r;
-}
 
 class QuiverRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quiver-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = scratch_.path();
+    ASSERT_FALSE(dir_.empty());
     assets_ = dir_ / "assets";
     data_ = dir_ / "data";
     fs::create_directories(assets_ / "scenes");
@@ -119,9 +29,7 @@ class QuiverRun : public ::testing::Test {
     std::ofstream(assets_ / "settings.json") << R"({"buildScenes": ["probe", "quit"], "startScene": "probe"})";
   }
   void TearDown() override {
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(dir_, ec);
-    else std::fprintf(stderr, "kept %s\n", dir_.c_str());
+    if (HasFailure()) scratch_.keep();
   }
 
   // A headless run with this test's assets and data folder, a fixed frame
@@ -142,6 +50,7 @@ class QuiverRun : public ::testing::Test {
   void writeFile(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
   json storeFile() const { return readJson(data_ / "store.json"); }
 
+  ScratchFolder scratch_;
   fs::path dir_, assets_, data_;
 };
 

@@ -1,0 +1,145 @@
+// The program draws for real without a display: the gallery scene captured
+// at frame 29 shows its colours where the scene puts them.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ProgramRun.h"
+
+using nlohmann::json;
+using namespace e2e;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+int distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+Rgb fromJsonColor(const json& c) {
+  auto channel = [&](int i) { return static_cast<int>(std::lround(c[i].get<double>() * 255)); };
+  return {channel(0), channel(1), channel(2)};
+}
+
+Rgb hex(unsigned v) { return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)}; }
+
+class Screenshot {
+ public:
+  explicit Screenshot(const std::string& path) : image_(IMG_Load(path.c_str()), SDL_FreeSurface) {
+    if (image_) image_.reset(SDL_ConvertSurfaceFormat(image_.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  }
+  explicit operator bool() const { return image_ != nullptr; }
+  int width() const { return image_->w; }
+  int height() const { return image_->h; }
+  // y from the bottom, as the game's pixels are.
+  Rgb at(int x, int y) const {
+    const auto* p = pixel(x, y);
+    return {p[0], p[1], p[2]};
+  }
+  int alpha(int x, int y) const { return pixel(x, y)[3]; }
+  bool anyNear(int x0, int y0, int x1, int y1, Rgb c, int tolerance) const {
+    for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, width()); ++x)
+        if (distance(at(x, y), c) <= tolerance) return true;
+    return false;
+  }
+  // Colours in 32 steps a channel, counted once each.
+  size_t distinctColours() const {
+    std::set<int> seen;
+    for (int y = 0; y < height(); y += 2)
+      for (int x = 0; x < width(); x += 2) {
+        const Rgb c = at(x, y);
+        seen.insert((c.r / 8) << 10 | (c.g / 8) << 5 | (c.b / 8));
+      }
+    return seen.size();
+  }
+
+ private:
+  const uint8_t* pixel(int x, int y) const {
+    return static_cast<const uint8_t*>(image_->pixels) + (image_->h - 1 - y) * image_->pitch + x * 4;
+  }
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> image_;
+};
+
+const json& component(const json& dump, const std::string& path, const std::string& type) {
+  static const json none;
+  for (const auto& o : dump["objects"])
+    if (o["path"] == path)
+      for (const auto& c : o["components"])
+        if (c["type"] == type) return c;
+  ADD_FAILURE() << "no " << type << " on " << path;
+  return none;
+}
+
+TEST(Screenshot, TheGalleryCapturedOffscreenShowsEveryKindInItsPlace) {
+  ScratchFolder scratch;
+  const std::string shot = (scratch.path() / "shots" / "0029 shot.png").string();
+  const std::string dumpFile = (scratch.path() / "dump.json").string();
+  const RunResult r = runProgram(QUIVER_BIN,
+                                 {"--offscreen", "--scene", "gallery", "--frames", "30", "--capture", "29:" + shot,
+                                  "--dump-state", "29:" + dumpFile, "--data-dir", (scratch.path() / "data").string(),
+                                  "--fixed-dt", "0.0166667", "--seed", "1"},
+                                 {}, scratch.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json dump = readJson(dumpFile);
+  EXPECT_EQ(dump["platform"]["captures"][0]["frame"], 29);
+  Screenshot image(shot);
+  ASSERT_TRUE(image) << IMG_GetError();
+  ASSERT_EQ(image.width(), kW);
+  ASSERT_EQ(image.height(), kH);
+  EXPECT_EQ(image.alpha(kW / 2, kH / 2), 255);
+
+  // Where the main camera puts a world point on the screen.
+  const json& camera = component(dump, "Main Camera", "Camera");
+  const float ppu = kH / (2 * camera["size"].get<float>());
+  auto toScreen = [&](const json& p) {
+    return std::pair<int, int>{static_cast<int>(kW / 2 + p[0].get<float>() * ppu),
+                               static_cast<int>(kH / 2 + p[1].get<float>() * ppu)};
+  };
+
+  // The camera's background fills the sky; the ground is the field's green.
+  EXPECT_LE(distance(image.at(kW / 2, kH - 20), fromJsonColor(camera["background"])), 12);
+  EXPECT_LE(distance(image.at(200, 40), hex(0x6aa84f)), 24);
+  // Both targets' gold centres, the turned one too.
+  auto [fx, fy] = toScreen(json::array({-3.2 + 0.12, -0.3}));
+  EXPECT_TRUE(image.anyNear(fx - 3, fy - 3, fx + 3, fy + 3, hex(0xffc93c), 24)) << "facing target";
+  auto [tx, ty] = toScreen(json::array({3.4, -0.3 - 0.575}));
+  EXPECT_TRUE(image.anyNear(tx - 3, ty - 3, tx + 3, ty + 3, hex(0x3d8bd9), 24)) << "turned target's blue ring";
+  // The line strip, along its points.
+  const json& line = component(dump, "Flight Path", "LineRenderer");
+  const Rgb lineColour = fromJsonColor(line["color"]);
+  int onLine = 0;
+  for (size_t i = 2; i + 2 < line["positions"].size(); i += 3) {
+    auto [x, y] = toScreen(line["positions"][i]);
+    onLine += image.anyNear(x - 3, y - 3, x + 4, y + 4, lineColour, 30);
+  }
+  EXPECT_GE(onLine, static_cast<int>(line["positions"].size() / 3) - 2) << "line strip";
+  // The UI, at the rects its layout gave: each element's own colour inside it.
+  for (const char* path : {"Canvas/Control Panel/Power Slider/Fill", "Canvas/Control Panel/Shoot Button"}) {
+    SCOPED_TRACE(path);
+    const json& rect = component(dump, path, "RectTransform")["screenRect"];
+    const Rgb colour = fromJsonColor(component(dump, path, "Image")["color"]);
+    const int x = static_cast<int>(rect[0].get<float>() + 20), y = static_cast<int>(rect[1].get<float>() + rect[3].get<float>() / 2);
+    EXPECT_LE(distance(image.at(x, y), colour), 16);
+  }
+  const json& button = component(dump, "Canvas/Control Panel/Shoot Button", "RectTransform")["screenRect"];
+  EXPECT_TRUE(image.anyNear(button[0].get<int>(), button[1].get<int>(), button[0].get<int>() + button[2].get<int>(),
+                            button[1].get<int>() + button[3].get<int>(), hex(0xffffff), 10))
+      << "the button's label";
+  const json& title = component(dump, "Canvas/Title Panel/Title", "RectTransform")["screenRect"];
+  EXPECT_TRUE(image.anyNear(title[0].get<int>(), title[1].get<int>(), title[0].get<int>() + title[2].get<int>(),
+                            title[1].get<int>() + title[3].get<int>(), hex(0x263238), 40))
+      << "the title's text";
+  // A finished picture, not a flat debug view.
+  EXPECT_GE(image.distinctColours(), 40u);
+}
+
+}  // namespace
