@@ -10,10 +10,11 @@ namespace {
 float halfHeight(float size) { return size > 1e-6f ? size : 1e-6f; }
 }  // namespace
 
-Camera* Camera::main() {
-  if (!Engine::exists()) return nullptr;
+Camera* Camera::main() { return Engine::exists() ? main(Engine::current()) : nullptr; }
+
+Camera* Camera::main(const Engine& engine) {
   Camera* found = nullptr;
-  Engine::current().visit([&](SceneObject& o) {
+  engine.visit([&](SceneObject& o) {
     if (found || !o.activeInHierarchy()) return;
     for (Camera* c : o.getComponents<Camera>())
       if (c->isMain && c->enabled() && !found) found = c;

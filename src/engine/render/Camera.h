@@ -5,6 +5,8 @@
 
 namespace engine {
 
+class Engine;
+
 // An orthographic camera looking along +z from its object's position (and
 // rotation). `size` is half the view's height in world units; the width
 // follows the screen's aspect. Nothing is clipped by depth.
@@ -17,6 +19,8 @@ class Camera : public Component {
 
   // The first live camera marked main in the current engine, or null.
   static Camera* main();
+  // The same in a given engine.
+  static Camera* main(const Engine& engine);
 
   // World units to screen pixels (origin bottom-left, y up) for a screen of
   // width x height pixels: x and y rows give the pixel, z is depth (unused).

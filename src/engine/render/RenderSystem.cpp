@@ -44,7 +44,7 @@ void RenderSystem::buildWorld(const Engine& engine, const Camera* camera, int wi
 
 void RenderSystem::render(Engine& engine) {
   if (!renderer_) return;
-  const Camera* camera = Camera::main();
+  const Camera* camera = Camera::main(engine);
   const Color bg = camera ? camera->background : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
   SDL_RenderClear(renderer_);
