@@ -23,7 +23,9 @@ std::string Display::open(BackendKind kind, int width, int height) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
 
   if (kind == BackendKind::Headless) {
-    if (SDL_Init(0) != 0) return "cannot start SDL: " + sdlError();
+    // SDL's dummy video: events and timers work, no window, nothing drawn.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "cannot start SDL's dummy video driver: " + sdlError();
     started_ = true;
     return {};
   }
