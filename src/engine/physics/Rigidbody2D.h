@@ -1,0 +1,67 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/data/Fields.h"
+
+class b2Body;
+
+namespace engine {
+
+class PhysicsSystem;
+
+// A 2D rigid body simulated by the physics system. Colliders on its object and
+// on descendants without a nearer body belong to it. The mass is a number of its
+// own (1 by default), not derived from collider area; the rotational inertia of
+// the colliders' shapes is scaled to it, so a force off the centre turns the body.
+class Rigidbody2D : public Component {
+  QUIVER_COMPONENT(Rigidbody2D)
+
+ public:
+  // The object's body, added if it has none.
+  static Rigidbody2D* ensureOn(SceneObject& object);
+
+  float gravityScale = 1;
+  float mass = 1;
+  bool fixedRotation = false;
+
+  Vec2 velocity() const;
+  void setVelocity(Vec2 velocity);
+  // Degrees per second, counter-clockwise.
+  float angularVelocity() const;
+  void setAngularVelocity(float degreesPerSecond);
+  void setGravityScale(float scale) { gravityScale = scale; }
+  bool isKinematic() const { return kinematic_; }
+  void setKinematic(bool kinematic) { kinematic_ = kinematic; }
+  void setMass(float m);
+
+  // Forces act during the next fixed step (and wait while the time scale is 0).
+  void addForce(Vec2 force);
+  void addForceAtPosition(Vec2 force, Vec2 worldPoint);
+
+  // In the 2D world now (enabled on an active object, not under a free fall).
+  bool inWorld() const;
+  bool isAwake() const;
+  void wakeUp();
+
+  // Brings in a physics system when the engine has none.
+  void awake() override;
+
+  static void describe(TypeBuilder<Rigidbody2D>& t);
+
+ private:
+  friend class PhysicsSystem;
+  struct PendingForce {
+    Vec2 force;
+    Vec2 point;
+    bool atPoint;
+  };
+  bool kinematic_ = false;
+  Vec2 velocity_{0, 0};         // kept while the body is out of the world
+  float angularVelocity_ = 0;   // degrees per second, likewise
+  std::vector<PendingForce> forces_;
+  b2Body* body_ = nullptr;      // owned by the physics system
+};
+
+}  // namespace engine
