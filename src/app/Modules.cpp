@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
 #include "engine/data/Loader.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/PresentSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ui/UISystem.h"
@@ -47,7 +48,7 @@ void addModuleSystems(Engine& engine, const Backend& backend) {
   engine.addSystem(std::make_unique<PresentSystem>());
 }
 
-void addPhysicsSystem(Engine& engine) { (void)engine; }
+void addPhysicsSystem(Engine& engine) { engine.addSystem(std::make_unique<PhysicsSystem>()); }
 
 void addAnimationSystem(Engine& engine) { engine.addSystem(std::make_unique<AnimationSystem>()); }
 
