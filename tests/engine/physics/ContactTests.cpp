@@ -73,22 +73,42 @@ TEST_F(Contacts, ABodyRemovedInsideAHandlerLeavesItsColliderStatic) {
   EXPECT_EQ(count("Tip enter Wall"), 1) << "a static trigger against a static wall reports nothing more";
 }
 
-TEST_F(Contacts, ASecondEventOfTheSameStepIsDroppedOnceAHandlerDisabledItsCollider) {
-  SceneObject* pickup = part("Pickup", {0, 0}, {1, 1}, Kind::Static, true);
-  int taken = 0;
-  for (float y : {-0.2f, 0.2f}) {
-    SceneObject* arrow = part(y < 0 ? "A1" : "A2", {-1.5f, y}, {0.4f, 0.1f}, Kind::Dynamic, true);
-    arrow->getComponent<Rigidbody2D>()->setVelocity({30, 0});
-    arrow->getComponent<Recorder>()->react = [&](Recorder&, const std::string& kind, Collider2D& other) {
-      if (kind != "enter" || other.object().name() != "Pickup") return;
-      ++taken;
-      other.setEnabled(false);
-    };
+TEST_F(Contacts, ASecondEventOfTheSameStepIsDroppedOnceAnEarlierHandlerTookThePickup) {
+  enum class Take { DisableCollider, DeactivateObject, DestroyObject, DisableThenEnable };
+  for (Take take : {Take::DisableCollider, Take::DeactivateObject, Take::DestroyObject, Take::DisableThenEnable}) {
+    events.clear();
+    SceneObject* pickup = part("Pickup", {0, 0}, {1, 1}, Kind::Static, true);
+    std::vector<SceneObject*> arrows;
+    int taken = 0;
+    for (float y : {-0.2f, 0.2f}) {
+      SceneObject* arrow = part(y < 0 ? "A1" : "A2", {-1.5f, y}, {0.4f, 0.1f}, Kind::Dynamic, true);
+      arrow->getComponent<Rigidbody2D>()->setVelocity({30, 0});
+      arrow->getComponent<Recorder>()->react = [&](Recorder&, const std::string& kind, Collider2D& other) {
+        if (kind != "enter" || other.object().name() != "Pickup") return;
+        ++taken;
+        switch (take) {
+          case Take::DisableCollider: other.setEnabled(false); break;
+          case Take::DeactivateObject: other.object().setActive(false); break;
+          case Take::DestroyObject: engine().destroy(&other.object()); break;
+          case Take::DisableThenEnable:
+            other.setEnabled(false);
+            other.setEnabled(true);
+            break;
+        }
+      };
+      arrows.push_back(arrow);
+    }
+    for (int frame = 0; frame < 5 && taken == 0; ++frame) step();
+    const int c = static_cast<int>(take);
+    EXPECT_EQ(taken, 1) << "one pickup is not taken twice in one step (case " << c << ")";
+    EXPECT_EQ(count("Pickup enter A2") + count("A2 enter Pickup"), 0) << "the dropped event reaches neither side";
+    step();
+    // Back in the world, the pickup is met afresh in the next step.
+    EXPECT_EQ(count("A1 enter Pickup"), take == Take::DisableThenEnable ? 2 : 1) << "case " << c;
+    for (SceneObject* a : arrows) engine().destroy(a);
+    if (take != Take::DestroyObject) engine().destroy(pickup);
+    step();
   }
-  step(3);
-  EXPECT_EQ(taken, 1) << "one pickup is not taken twice in one step";
-  EXPECT_FALSE(heard("Pickup enter A2") && heard("Pickup enter A1")) << "the dropped event reaches neither side";
-  EXPECT_FALSE(pickup->getComponent<BoxCollider2D>()->enabled());
 }
 
 TEST_F(Contacts, ABodylessTriggerMovedByCodeMeetsAnArrow) {

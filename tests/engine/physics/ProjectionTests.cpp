@@ -7,9 +7,9 @@ namespace {
 
 // A 1 x 1 static box at the origin turned in 3D, and a small dynamic probe
 // dropped on it from above at some x: does it land, and where?
-class Projection : public PhysicsFixture {
+class ColliderProjection : public PhysicsFixture {
  protected:
-  Projection() { physics->setGravity({0, -10}); }
+  ColliderProjection() { physics->setGravity({0, -10}); }
 
   // The height the probe comes to rest at, or NaN if it fell through.
   float dropAt(float x) {
@@ -32,7 +32,7 @@ struct TurnCase {
   float halfHeight;
 };
 
-TEST_F(Projection, CollidersCollideWhereTheirTurnedOutlineIsDrawn) {
+TEST_F(ColliderProjection, CollidersCollideWhereTheirTurnedOutlineIsDrawn) {
   const TurnCase cases[] = {
       {"flat", {0, 0, 0}, {1, 1, 1}, 1, 0.5f, 0.5f},
       {"60 degrees about y: half as wide", {0, 60, 0}, {1, 1, 1}, 1, 0.25f, 0.5f},
@@ -61,7 +61,7 @@ TEST_F(Projection, CollidersCollideWhereTheirTurnedOutlineIsDrawn) {
   }
 }
 
-TEST_F(Projection, TurningAColliderEdgeOnAtRunTimeEndsItsContactAndBackRestoresIt) {
+TEST_F(ColliderProjection, TurningAColliderEdgeOnAtRunTimeEndsItsContactAndBackRestoresIt) {
   physics->setGravity({0, 0});
   SceneObject* door = part("Door", {0, 0}, {1, 1}, Kind::Static, true);
   part("Ball", {0, 0}, {0.2f, 0.2f}, Kind::Dynamic);
@@ -76,7 +76,7 @@ TEST_F(Projection, TurningAColliderEdgeOnAtRunTimeEndsItsContactAndBackRestoresI
   EXPECT_EQ(count("Ball enter Door"), 2);
 }
 
-TEST_F(Projection, ATurnAboutZOnlyTurnsTheBodyAndKeepsItsContacts) {
+TEST_F(ColliderProjection, ATurnAboutZOnlyTurnsTheBodyAndKeepsItsContacts) {
   physics->setGravity({0, 0});
   SceneObject* bar = part("Bar", {0, 0}, {2, 0.2f}, Kind::Dynamic, true);
   part("Post", {0.8f, 0}, {0.2f, 0.2f}, Kind::Static);
@@ -92,7 +92,7 @@ TEST_F(Projection, ATurnAboutZOnlyTurnsTheBodyAndKeepsItsContacts) {
   EXPECT_TRUE(heard("Bar exit Post")) << "turned upright, it leaves the post";
 }
 
-TEST_F(Projection, ADynamicBodyTurnedAboutYKeepsThatTurnWhileItSpins) {
+TEST_F(ColliderProjection, ADynamicBodyTurnedAboutYKeepsThatTurnWhileItSpins) {
   physics->setGravity({0, 0});
   SceneObject* o = object("Spinner", {0, 0});
   o->transform().setEulerAngles({0, 40, 0});
