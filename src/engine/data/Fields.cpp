@@ -49,14 +49,14 @@ static std::string readFloats(const Json& j, float* out, size_t n, const char* w
 }
 
 std::string FieldCodec<Vec2>::read(const Json& j, Vec2& v, LoadContext&) {
-  float f[2];
+  float f[2] = {};
   std::string err = readFloats(j, f, 2, "[x, y]");
   if (err.empty()) v = Vec2(f[0], f[1]);
   return err;
 }
 
 std::string FieldCodec<Vec3>::read(const Json& j, Vec3& v, LoadContext&) {
-  float f[3];
+  float f[3] = {};
   if (j.is_array() && j.size() == 2) {  // a 2D position leaves z at 0
     std::string err = readFloats(j, f, 2, "[x, y, z]");
     if (err.empty()) v = Vec3(f[0], f[1], 0);
