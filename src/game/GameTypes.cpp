@@ -1,11 +1,25 @@
 #include "game/GameTypes.h"
 
 #include "engine/data/Fields.h"
+#include "game/match/Uimanager.h"
+#include "game/player/Arrow.h"
+#include "game/player/Canhcung.h"
+#include "game/player/CheckHandEnamy.h"
+#include "game/player/Controil.h"
+#include "game/player/Player.h"
+#include "game/sound/SoundManager.h"
 
 namespace game {
 
 void registerGameTypes() {
-  [[maybe_unused]] engine::TypeRegistry& r = engine::TypeRegistry::instance();
+  engine::TypeRegistry& r = engine::TypeRegistry::instance();
+  r.add<Uimanager>();
+  r.add<SoundManager>();
+  r.add<Arrow>();
+  r.add<Canhcung>();
+  r.add<Player>();
+  r.add<CheckHandEnamy>();
+  r.add<Controil>();
 }
 
 }  // namespace game

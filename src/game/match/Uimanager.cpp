@@ -1,0 +1,146 @@
+#include "game/match/Uimanager.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Ads.h"
+#include "engine/render/Camera.h"
+#include "engine/store/PersistentStore.h"
+#include "game/match/GameKeys.h"
+
+namespace game {
+
+using engine::Vec3;
+
+void Uimanager::awake() {
+  instance = this;
+  auto& store = engine::PersistentStore::current();
+  if (!store.has(keys::scoreMax)) store.set(keys::scoreMax, 0);
+  if (!store.has(keys::Sound)) store.set(keys::Sound, 1);
+  if (!store.has(keys::Howplay)) store.set(keys::Howplay, 0);
+  store.save();
+  engine::Log::info("cccc " + std::to_string(19));
+  engine::Log::info("ctt " + std::to_string(247));
+}
+
+void Uimanager::start() {
+  score = 0;
+  applySound();
+  if (engine::Text* t = scoreText.get()) t->setText(std::to_string(score));
+}
+
+void Uimanager::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void Uimanager::applySound() {
+  const bool on = engine::PersistentStore::current().get(keys::Sound) == 1;
+  if (engine::SceneObject* sw = setSound.get()) {
+    if (engine::SceneObject* onPicture = sw->child(0)) onPicture->setActive(on);
+    if (engine::SceneObject* offPicture = sw->child(1)) offPicture->setActive(!on);
+  }
+  if (engine::Camera* camera = engine::Camera::main())
+    if (auto* listener = camera->object().getComponent<engine::AudioListener>()) listener->setEnabled(on);
+}
+
+void Uimanager::SetSound() {
+  auto& store = engine::PersistentStore::current();
+  store.set(keys::Sound, store.get(keys::Sound) == 1 ? 0 : 1);
+  store.save();
+  applySound();
+}
+
+void Uimanager::OnPlay() {
+  invoke("GetPlay", 0.3f, &Uimanager::GetPlay);
+  if (auto* ads = engine::PreloadingInterstitialService::current()) ads->ShowInterstitial();
+}
+
+void Uimanager::setHint(bool shown) {
+  if (auto* animator = object().getComponent<engine::Animator>()) animator->SetBool(params::hpl, shown);
+}
+
+void Uimanager::GetPlay() {
+  isPlay = true;
+  auto& store = engine::PersistentStore::current();
+  if (store.get(keys::Howplay) != 0) return;
+  setHint(true);
+  engine().setTimeScale(0);
+  store.set(keys::Howplay, 1);
+  store.save();
+}
+
+void Uimanager::OpPlayOnHowPlay() {
+  setHint(false);
+  engine().setTimeScale(1);
+}
+
+void Uimanager::UpdateScore() {
+  ++score;
+  const std::string shown = std::to_string(score);
+  if (engine::Text* t = txtScore.get()) t->setText(shown);
+  if (engine::Text* t = scoreText.get()) t->setText(shown);
+  engine::Text* label = txtScore.get();
+  if (!label) return;
+  for (engine::SceneObject* child : label->object().children()) {
+    if (!child->activeInHierarchy()) {
+      startRoutine(DelayScaleScore(Object(child)));
+      return;
+    }
+  }
+}
+
+engine::Routine Uimanager::DelayScaleScore(Object ob) {
+  if (engine::SceneObject* pop = ob.get()) pop->setActive(true);
+  for (int i = 0; i < 14; ++i) {
+    co_await engine::wait(0.002f);
+    if (engine::Text* label = txtScore.get()) {
+      const Vec3 step(sc, sc, sc);
+      engine::Transform& t = label->object().transform();
+      t.setLocalScale(i <= 6 ? t.localScale() + step : t.localScale() - step);
+    }
+  }
+  if (engine::Text* label = txtScore.get()) label->object().transform().setLocalScale(Vec3(1, 1, 1));
+  co_await engine::wait(1);
+  if (engine::SceneObject* pop = ob.get()) pop->setActive(false);
+}
+
+engine::Routine Uimanager::ChanGevalueSlide(int value) {
+  // In 64 bits, so the most negative value has a magnitude too.
+  const long long n = std::llabs(static_cast<long long>(value));
+  for (long long i = 0; i < n; ++i) {
+    co_await engine::wait(0.005f);
+    if (engine::Slider* bar = sliderHp.get()) bar->setValue(bar->value() + (value >= 0 ? 1.f : -1.f));
+  }
+  if (engine::Image* fill = imgSlider.get())
+    fill->setColor(value >= 0 ? engine::Color{0, 1, 0, 1} : engine::Color{1, 0, 0, 1});
+}
+
+void Uimanager::describe(engine::TypeBuilder<Uimanager>& t) {
+  t.field("score", &Uimanager::score)
+      .field("txtScore", &Uimanager::txtScore)
+      .field("txtDelayScore", &Uimanager::txtDelayScore)
+      .field("txtMaxScore", &Uimanager::txtMaxScore)
+      .field("isPlay", &Uimanager::isPlay)
+      .field("PaneLost", &Uimanager::PaneLost)
+      .field("makeplayer", &Uimanager::makeplayer)
+      .field("positionplayer", &Uimanager::positionplayer)
+      .field("sliderHp", &Uimanager::sliderHp)
+      .field("imgSlider", &Uimanager::imgSlider)
+      .field("btnPlay", &Uimanager::btnPlay)
+      .field("setSound", &Uimanager::setSound)
+      .field("scoreText", &Uimanager::scoreText);
+  t.state("sc", &Uimanager::sc);
+  t.op("SetSound", &Uimanager::SetSound)
+      .op("OnPlay", &Uimanager::OnPlay)
+      .op("OpPlayOnHowPlay", &Uimanager::OpPlayOnHowPlay)
+      .op("UpdateScore", &Uimanager::UpdateScore)
+      .op("GetPlay", &Uimanager::GetPlay);
+  // The bar animation as an operation, so tests and the console can drive it.
+  t.op("ChanGevalueSlide", &Uimanager::startBarChange);
+}
+
+}  // namespace game

@@ -1,0 +1,59 @@
+#pragma once
+#include <vector>
+
+#include "engine/data/Fields.h"
+#include "engine/render/ui/Image.h"
+#include "engine/render/ui/Slider.h"
+#include "engine/render/ui/Text.h"
+
+namespace game {
+
+// The match controller of the game scene: whether the match runs, the score and
+// its labels, the hit-point bar, the start of play with the one-time hint, and
+// the sound switch.
+class Uimanager : public engine::Component {
+  QUIVER_COMPONENT(Uimanager)
+ public:
+  using Object = engine::Handle<engine::SceneObject>;
+
+  static inline Uimanager* instance = nullptr;
+
+  int score = 0;
+  engine::Handle<engine::Text> txtScore;
+  engine::Handle<engine::Text> txtDelayScore;
+  engine::Handle<engine::Text> txtMaxScore;
+  bool isPlay = false;
+  Object PaneLost;
+  std::vector<engine::TemplateRef> makeplayer;
+  engine::TransformRef positionplayer;
+  engine::Handle<engine::Slider> sliderHp;
+  engine::Handle<engine::Image> imgSlider;
+  Object btnPlay;
+  Object setSound;
+  engine::Handle<engine::Text> scoreText;
+
+  void awake() override;
+  void start() override;
+  void onDestroy() override;
+
+  void SetSound();
+  void OnPlay();
+  void OpPlayOnHowPlay();
+  void UpdateScore();
+  // Moves the bar by `value` whole steps, then colours it by the direction.
+  engine::Routine ChanGevalueSlide(int value);
+  // Starts ChanGevalueSlide on this component (callers' bar changes run here).
+  void startBarChange(int value) { startRoutine(ChanGevalueSlide(value)); }
+
+  static void describe(engine::TypeBuilder<Uimanager>& t);
+
+ private:
+  void GetPlay();
+  void applySound();
+  void setHint(bool shown);
+  engine::Routine DelayScaleScore(Object ob);
+
+  float sc = 0.1f;
+};
+
+}  // namespace game

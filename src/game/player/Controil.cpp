@@ -1,0 +1,192 @@
+#include "game/player/Controil.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Loader.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/store/PersistentStore.h"
+#include "game/match/GameKeys.h"
+#include "game/match/Uimanager.h"
+#include "game/player/Arrow.h"
+#include "game/sound/SoundManager.h"
+
+namespace game {
+
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+// A stored picture index outside the array shows picture 0; the store is left alone.
+const engine::AssetRef<engine::Sprite>* pick(const std::vector<engine::AssetRef<engine::Sprite>>& sprites,
+                                              int index, const char* key) {
+  if (sprites.empty()) return nullptr;
+  if (index < 0 || index >= static_cast<int>(sprites.size())) {
+    engine::Log::warning(std::string("stored ") + key + " " + std::to_string(index) + " is outside the " +
+                         std::to_string(sprites.size()) + " pictures; showing picture 0");
+    index = 0;
+  }
+  return &sprites[static_cast<size_t>(index)];
+}
+
+void showSprite(engine::SceneObject* o, const engine::AssetRef<engine::Sprite>* sprite) {
+  if (!o || !sprite) return;
+  if (auto* r = o->getComponent<engine::SpriteRenderer>()) r->setSprite(*sprite);
+}
+
+}  // namespace
+
+void Controil::start() {
+  instance = this;
+  if (engine::Transform* marker = PointCheck.get()) marker->object().setParent(nullptr, true);
+  if (Uimanager* ui = Uimanager::instance)
+    if (engine::Transform* spot = ui->positionplayer.get()) object().transform().setPosition(spot->position());
+  wearCosmetics();
+}
+
+void Controil::wearCosmetics() {
+  auto& store = engine::PersistentStore::current();
+  if (bladePlayerBool && bladeObject)
+    showSprite(bladeObject.get(), pick(bladeSprite, store.get(keys::BladeSelected), keys::BladeSelected));
+  if (!AllBody.empty())
+    showSprite(AllBody[0].get(), pick(headSprite, store.get(keys::RibbonSelected), keys::RibbonSelected));
+}
+
+void Controil::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+float Controil::AngleBetweenVector2(Vec2 vec1, Vec2 vec2) {
+  const Vec2 d = vec2 - vec1;
+  const float length = std::sqrt(d.x * d.x + d.y * d.y);
+  if (length == 0) return 0;  // no direction: no angle rather than a NaN
+  const float cosine = std::clamp(d.x / length, -1.f, 1.f);
+  const float a = std::acos(cosine) * engine::kRad2Deg;
+  return vec2.y < vec1.y ? -a : a;
+}
+
+bool Controil::inAimingArea(Vec2 pixel, int width, int height) {
+  return pixel.x >= 0 && pixel.x < static_cast<float>(width - width / 6) && pixel.y >= 0 &&
+         pixel.y <= static_cast<float>(height);
+}
+
+void Controil::update() {
+  Uimanager* ui = Uimanager::instance;
+  if (!ui || !ui->isPlay) return;
+  engine::Engine& e = engine();
+  const engine::Pointer& pointer = e.pointer();
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) return;
+  pos = camera->screenToWorld(pointer.position);
+  pos.z = 0;
+  engine::Transform* marker = PointCheck.get();
+  if (marker) marker->setPosition(pos);
+  if (isdie) return;
+  if (!inAimingArea(pointer.position, e.screenWidth(), e.screenHeight())) return;
+  if (!marker) return;
+  const Vec2 here(marker->position().x, marker->position().y);
+
+  if (pointer.pressedThisFrame) {
+    pointst = here;
+    getdown = true;
+    if (engine::Transform* arm = parent.get())
+      arm->setLocalEulerAngles(Vec3(0, 0, AngleBetweenVector2(pointst, pointst - Vec2(1, 0)) - 180));
+  }
+  if (pointer.releasedThisFrame) {
+    getdown = false;
+    const float d = glm::distance(pointst, here);
+    speed = std::clamp(4 * d, 1.f, 11.f);
+    Shot();
+    if (engine::Transform* draw = ob.get()) draw->setLocalPosition(Vec3(0, 0, 0.3f));
+    invoke("WaitResponce", 0.1f, &Controil::WaitResponce);
+  }
+  if (getdown && here.x < pointst.x) {
+    const float d = glm::distance(pointst, here);
+    const float draw = std::min(d / 30, 0.4f);
+    if (engine::Transform* indicator = ob.get()) indicator->setLocalPosition(Vec3(0, 0, -draw));
+    if (engine::Transform* arm = parent.get())
+      arm->setLocalEulerAngles(Vec3(0, 0, AngleBetweenVector2(pointst, here) - 180));
+  }
+}
+
+void Controil::Shot() {
+  engine::Transform* from = parent.get();
+  engine::Transform* to = taget.get();
+  Vec2 v(0, 0);
+  if (from && to) v = Vec2(to->position().x - from->position().x, to->position().y - from->position().y);
+  if (SoundManager* sounds = SoundManager::Instance) sounds->GetSoundArchiShoot();
+  if (engine::SceneObject* arrow = arrchy.get()) {
+    arrow->setActive(true);
+    engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*arrow);
+    body->setGravityScale(1);
+    body->setVelocity(v * speed);
+    arrow->setParent(nullptr, true);
+    if (auto* flight = arrow->getComponent<Arrow>()) flight->inshot = true;
+  }
+  invoke("GetNewArrchy", 0.1f, &Controil::GetNewArrchy);
+}
+
+void Controil::GetNewArrchy() {
+  engine::SceneObject* arrow = engine::instantiate(arrchypreabfab);
+  if (!arrow) return;
+  arrchy = arrow;
+  engine::Transform* holder = parenachy.get();
+  arrow->setParent(holder ? &holder->object() : nullptr, false);
+  arrow->transform().setLocalPosition(Vec3(position.x, position.y, 0.385f));
+  arrow->transform().setLocalEulerAngles(rotay);
+  arrow->setActive(true);
+  if (auto* flight = arrow->getComponent<Arrow>()) flight->inshot = false;
+}
+
+void Controil::WaitResponce() {
+  cancelInvoke("WaitResponce");
+  if (engine::Transform* draw = ob.get()) draw->setLocalPosition(Vec3(0, 0, 0));
+}
+
+void Controil::SetArChed() {
+  Listarrchy.push_back(arrchy);
+  for (int i = 0; i < 20; ++i) Listarrchy.emplace_back(engine::instantiate(arrchypreabfab));
+  for (size_t i = 1; i < Listarrchy.size(); ++i)
+    if (auto* o = Listarrchy[i].get()) o->setActive(false);
+  if (auto* first = arrchy.get()) {
+    rotay = first->transform().localEulerAngles();
+    position = first->transform().localPosition();
+  }
+}
+
+void Controil::describe(engine::TypeBuilder<Controil>& t) {
+  t.field("taget", &Controil::taget)
+      .field("parent", &Controil::parent)
+      .field("parenachy", &Controil::parenachy)
+      .field("arrchy", &Controil::arrchy)
+      .field("arrchypreabfab", &Controil::arrchypreabfab)
+      .field("speed", &Controil::speed)
+      .field("playerMain", &Controil::playerMain)
+      .field("bladePlayerBool", &Controil::bladePlayerBool)
+      .field("headSprite", &Controil::headSprite)
+      .field("bladeSprite", &Controil::bladeSprite)
+      .field("bladeObject", &Controil::bladeObject)
+      .field("diePart", &Controil::diePart)
+      .field("Listarrchy", &Controil::Listarrchy)
+      .field("AllBody", &Controil::AllBody)
+      .field("cung", &Controil::cung)
+      .field("isdie", &Controil::isdie)
+      .field("checkDie", &Controil::checkDie)
+      .field("PointCheck", &Controil::PointCheck)
+      .field("ob", &Controil::ob);
+  t.state("rotay", &Controil::rotay)
+      .state("position", &Controil::position)
+      .state("focere", &Controil::focere)
+      .state("focereposition", &Controil::focereposition)
+      .state("pointst", &Controil::pointst)
+      .state("getdown", &Controil::getdown)
+      .state("pos", &Controil::pos);
+  t.op("Shot", &Controil::Shot).op("SetArChed", &Controil::SetArChed);
+}
+
+}  // namespace game

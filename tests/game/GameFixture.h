@@ -1,0 +1,25 @@
+#pragma once
+// A headless match: the main camera with its listener, and the game's types
+// registered, so components can be built in code or loaded from scene data.
+#include <string>
+
+#include "EngineFixture.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/render/Camera.h"
+
+namespace testing_support {
+
+class GameFixture : public EngineFixture {
+ protected:
+  GameFixture();
+
+  // A main camera at the origin looking along +z, `size` world units from the
+  // centre to the top of a 1920 x 1080 screen (108 pixels a unit with 5).
+  engine::SceneObject* makeCamera(float size = 5);
+  // The pixel of a world point on the 1920 x 1080 screen of makeCamera(5).
+  static engine::Vec2 pixelOf(engine::Vec2 world) { return {960 + world.x * 108, 540 + world.y * 108}; }
+
+  engine::SceneObject* camera = nullptr;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GameFixture.h"
+#include "engine/data/Loader.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Ads.h"
+#include "engine/render/ui/UISystem.h"
+#include "engine/store/PersistentStore.h"
+#include "game/match/Uimanager.h"
+#include "game/player/Arrow.h"
+#include "game/player/Controil.h"
+
+using namespace engine;
+using game::Controil;
+using game::Uimanager;
+
+namespace {
+
+// The shipped game scene, played headless from the menu to the first shot.
+class SceneOne : public testing_support::GameFixture {
+ protected:
+  void SetUp() override {
+    const std::string error = loadScene("scene1");
+    ASSERT_EQ(error, "");
+    step();
+  }
+  SceneObject* find(const char* path) {
+    SceneObject* o = engine().findByPath(path);
+    EXPECT_NE(o, nullptr) << path;
+    return o;
+  }
+  void click(const char* path) {
+    SceneObject* o = find(path);
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(o->activeInHierarchy()) << path;
+    tap(engine().system<UISystem>()->screenCenter(*o));
+  }
+  PersistentStore& store() { return PersistentStore::current(); }
+  // True while an advertisement card is up; presses its close control once shown.
+  bool closeAdvertisementIfUp() {
+    auto* ads = PreloadingInterstitialService::current();
+    if (!ads) return false;
+    SceneObject* card = ads->object().findChild("AdCard");
+    if (!card || !card->activeInHierarchy()) return false;
+    SceneObject* close = engine().findByPath(ads->object().path() + "/AdCard/Card/Close");
+    if (close && close->activeInHierarchy()) tap(engine().system<UISystem>()->screenCenter(*close));
+    return true;
+  }
+};
+
+TEST_F(SceneOne, FromTheMenuToTheFirstShot) {
+  EXPECT_TRUE(logged("cccc 19"));
+  EXPECT_TRUE(logged("ctt 247"));
+  ASSERT_NE(Uimanager::instance, nullptr);
+  ASSERT_NE(Controil::instance, nullptr);
+  EXPECT_EQ(store().get("Howplay"), 0);
+
+  click("HUD/Menu/btnStart");
+  EXPECT_FALSE(find("HUD/Menu")->activeSelf()) << "the play button hides the menu";
+  // An advertisement may be up: close it when it offers its close control.
+  for (int i = 0; i < 600 && closeAdvertisementIfUp(); ++i) step();
+  stepSeconds(0.4f);
+  ASSERT_TRUE(Uimanager::instance->isPlay);
+  EXPECT_EQ(engine().timeScale(), 0.f) << "the hint freezes the match the first time";
+  stepSeconds(0.5f);  // the hint's animation runs on unscaled time
+  EXPECT_TRUE(find("HUD/Hint")->activeInHierarchy());
+  click("HUD/Hint/btnCloseHint");
+  EXPECT_EQ(engine().timeScale(), 1.f);
+
+  Controil& archer = *Controil::instance;
+  SceneObject* arrow = archer.arrchy.get();
+  ASSERT_NE(arrow, nullptr);
+  const Vec2 press(900, 500);
+  pointerDown(press);
+  step();
+  pointerMove(press - Vec2(300, 160));
+  step();
+  const float aim = archer.parent->eulerAngles().z;
+  EXPECT_GT(aim, 10.f) << "drawing down and back turns the bow upwards";
+  pointerUp();
+  step();
+
+  const float speed = archer.speed;
+  const Vec3 line = archer.taget->position() - archer.parent->position();
+  auto* body = arrow->getComponent<Rigidbody2D>();
+  ASSERT_NE(body, nullptr);
+  const Vec2 v = body->velocity();
+  EXPECT_NEAR(std::atan2(v.y, v.x) * kRad2Deg, aim, 2.f) << "it leaves along the bow's aim";
+  EXPECT_NEAR(glm::length(v), glm::length(Vec2(line)) * speed, 0.5f) << "at the speed the drag gives";
+  EXPECT_EQ(arrow->parent(), nullptr);
+
+  stepSeconds(0.12f);
+  SceneObject* next = archer.arrchy.get();
+  ASSERT_NE(next, arrow) << "a new arrow is nocked";
+  EXPECT_EQ(next->parent(), &archer.parenachy->object());
+  EXPECT_GT(arrow->transform().position().x, -3.f) << "the first one is on its way";
+
+  EXPECT_EQ(store().get("scoreMax"), 0);
+  EXPECT_EQ(store().get("Sound"), 1);
+  EXPECT_EQ(store().get("Howplay"), 1);
+}
+
+TEST_F(SceneOne, TheSoundSwitchSilencesTheGame) {
+  click("HUD/setSound");
+  EXPECT_EQ(store().get("Sound"), 0);
+  EXPECT_FALSE(find("HUD/setSound/SoundOn")->activeSelf());
+  EXPECT_TRUE(find("HUD/setSound/SoundOff")->activeSelf());
+}
+
+}  // namespace
