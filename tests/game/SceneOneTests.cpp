@@ -57,11 +57,16 @@ TEST_F(SceneOne, FromTheMenuToTheFirstShot) {
   ASSERT_NE(Controil::instance, nullptr);
   EXPECT_EQ(store().get("Howplay"), 0);
 
+  // The preloading advertisement has loaded by the time the player presses play.
+  stepSeconds(1.5f);
   click("HUD/Menu/btnStart");
   EXPECT_FALSE(find("HUD/Menu")->activeSelf()) << "the play button hides the menu";
-  // An advertisement may be up: close it when it offers its close control.
-  for (int i = 0; i < 600 && closeAdvertisementIfUp(); ++i) step();
+  int framesWithCard = 0;
+  for (; framesWithCard < 600 && closeAdvertisementIfUp(); ++framesWithCard) step();
+  EXPECT_GT(framesWithCard, 0) << "the advertisement showed";
   stepSeconds(0.4f);
+  ASSERT_NE(Controil::instance->arrchy.get(), nullptr);
+  EXPECT_EQ(Controil::instance->arrchy->getComponent<Rigidbody2D>(), nullptr) << "closing the card never shoots";
   ASSERT_TRUE(Uimanager::instance->isPlay);
   EXPECT_EQ(engine().timeScale(), 0.f) << "the hint freezes the match the first time";
   stepSeconds(0.5f);  // the hint's animation runs on unscaled time
