@@ -520,6 +520,8 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
           static_cast<b2EdgeShape*>(rec.fixtures[i]->GetShape())
               ->SetTwoSided(shape.segments[i].first, shape.segments[i].second);
       }
+      if (rec.sensor != rec.comp->isTrigger())
+        for (b2Fixture* f : rec.fixtures) f->SetSensor(rec.comp->isTrigger());
       on->SetTransform(on->GetPosition(), on->GetAngle());  // refreshes the broad phase
     } else {
       for (b2Fixture* f : rec.fixtures) on->DestroyFixture(f);

@@ -48,6 +48,19 @@ TEST_F(Contacts, ExitAlsoWhenTheOtherColliderIsDestroyedOrDisabled) {
   }
 }
 
+TEST_F(Contacts, ATriggerMadeSolidWhileTouchingEndsAsATriggerAndCollides) {
+  SceneObject* hand = part("Hand", {0, 0}, {1, 1}, Kind::Dynamic, true);
+  part("Body", {0.8f, 0}, {1, 1}, Kind::Static);
+  step(2);
+  ASSERT_TRUE(heard("Hand enter Body"));
+  hand->getComponent<BoxCollider2D>()->setTrigger(false);
+  step(2);
+  EXPECT_TRUE(heard("Hand exit Body"));
+  EXPECT_TRUE(heard("Hand collision Body"));
+  stepSeconds(0.5f);
+  EXPECT_LT(hand->transform().position().x, -0.19f) << "pushed out of the solid body";
+}
+
 TEST_F(Contacts, ABodyRemovedInsideAHandlerLeavesItsColliderStatic) {
   SceneObject* wall = part("Wall", {0, 0}, {0.5f, 4}, Kind::Static);
   (void)wall;
@@ -112,15 +125,22 @@ TEST_F(Contacts, ASecondEventOfTheSameStepIsDroppedOnceAnEarlierHandlerTookThePi
 }
 
 TEST_F(Contacts, ABodylessTriggerMovedByCodeMeetsAnArrow) {
-  SceneObject* arrow = part("Arrow", {0, 0}, {0.4f, 0.1f}, Kind::Dynamic);
-  arrow->getComponent<Rigidbody2D>()->setVelocity({2, 0});
-  SceneObject* net = part("Net", {0, 10}, {1, 1}, Kind::Static, true);
-  step(5);
-  EXPECT_TRUE(events.empty());
-  net->transform().setPosition({xy(arrow).x + 0.2f, 0, 0});
-  step();
-  EXPECT_TRUE(heard("Net enter Arrow"));
-  EXPECT_TRUE(heard("Arrow enter Net"));
+  for (bool flying : {true, false}) {
+    events.clear();
+    SceneObject* arrow = part("Arrow", {0, 0}, {0.4f, 0.1f}, Kind::Dynamic);
+    arrow->getComponent<Rigidbody2D>()->setVelocity({flying ? 2.0f : 0.0f, 0});
+    SceneObject* net = part("Net", {0, 10}, {1, 1}, Kind::Static, true);
+    stepSeconds(1);
+    ASSERT_TRUE(events.empty());
+    ASSERT_EQ(arrow->getComponent<Rigidbody2D>()->isAwake(), flying) << "at rest, it fell asleep";
+    net->transform().setPosition({xy(arrow).x + 0.2f, 0, 0});
+    step();
+    EXPECT_TRUE(heard("Net enter Arrow")) << (flying ? "flying" : "asleep");
+    EXPECT_TRUE(heard("Arrow enter Net")) << (flying ? "flying" : "asleep");
+    engine().destroy(arrow);
+    engine().destroy(net);
+    step();
+  }
 }
 
 TEST_F(Contacts, AKinematicPartMovedByCodeTouchesADynamicOneAfterBothSlept) {
