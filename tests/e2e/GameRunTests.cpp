@@ -1,0 +1,96 @@
+// The shipped game scene played by the quiver program, headless, from a script.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "ProgramRun.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace e2e;
+
+namespace {
+
+const json* objectAt(const json& dump, const std::string& path) {
+  for (const auto& o : dump["objects"])
+    if (o.value("path", "") == path) return &o;
+  return nullptr;
+}
+
+const json* componentOf(const json* object, const std::string& type) {
+  if (!object) return nullptr;
+  for (const auto& c : (*object)["components"])
+    if (c.value("type", "") == type) return &c;
+  return nullptr;
+}
+
+bool logHas(const json& dump, const std::string& text) {
+  for (const auto& l : dump["log"])
+    if (l.value("text", "") == text) return true;
+  return false;
+}
+
+class GameRun : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (HasFailure()) scratch_.keep();
+  }
+  // Plays the start scene for `frames` frames of 1/60 s with `script`.
+  json play(const std::string& script, int frames) {
+    const fs::path dir = scratch_.path();
+    std::ofstream(dir / "input.txt") << script;
+    const RunResult r = runProgram(QUIVER_BIN,
+                                   {"--headless", "--data-dir", (dir / "data").string(), "--fixed-dt", "0.016666667",
+                                    "--seed", "5", "--frames", std::to_string(frames), "--input",
+                                    (dir / "input.txt").string(), "--dump-state", (dir / "dump.json").string()},
+                                   {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return readJson(dir / "dump.json");
+  }
+  ScratchFolder scratch_;
+};
+
+// Play at once (before the advertisement has loaded), close the hint, then
+// press, drag back and down, and release.
+const char* kFirstShot = R"(# menu, hint, one shot
+10 click HUD/Menu/btnStart
+60 click HUD/Hint/btnCloseHint
+80 down 900 500
+82 move 860 480
+84 move 820 460
+86 up 820 460
+)";
+
+TEST_F(GameRun, TheFirstMatchShowsTheHintOnceAndShoots) {
+  const json dump = play(kFirstShot, 100);
+  EXPECT_EQ(dump["scene"], "scene1");
+  EXPECT_TRUE(logHas(dump, "cccc 19"));
+  EXPECT_TRUE(logHas(dump, "ctt 247"));
+  EXPECT_EQ(dump["store"], (json{{"Howplay", 1}, {"Sound", 1}, {"scoreMax", 0}}));
+  EXPECT_EQ(dump["storeSaves"].size(), 2u) << "the defaults and the first hint";
+  EXPECT_EQ(dump["timeScale"], 1.0);
+
+  const json* archer = componentOf(objectAt(dump, "Archer"), "Controil");
+  ASSERT_NE(archer, nullptr);
+  // 80 x 40 pixels at the camera's 84.375 pixels a unit, times 4.
+  EXPECT_NEAR(archer->at("speed").get<double>(), 4 * std::hypot(80, 40) / 84.375, 0.01);
+  // The shot arrow flies at the top level now; a fresh one is nocked.
+  const json* flying = objectAt(dump, "Arrow");
+  ASSERT_NE(flying, nullptr);
+  const json* body = componentOf(flying, "Rigidbody2D");
+  ASSERT_NE(body, nullptr);
+  EXPECT_GT(body->at("velocity")[0].get<double>(), 3);
+  EXPECT_NE(objectAt(dump, "Archer/Figure/BowArm/Quiver/Arrow"), nullptr);
+
+  // A later run of the same installation starts play without the hint.
+  const json again = play("10 click HUD/Menu/btnStart\n", 60);
+  EXPECT_EQ(again["timeScale"], 1.0);
+  EXPECT_EQ(again["storeSaves"].size(), 1u);
+  const json* ui = componentOf(objectAt(again, "HUD"), "Uimanager");
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(ui->at("isPlay"), true);
+}
+
+}  // namespace
