@@ -5,6 +5,8 @@
 #include "GameFixture.h"
 #include "engine/data/Loader.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/store/PersistentStore.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Arrow.h"
 #include "game/player/Controil.h"
@@ -230,6 +232,61 @@ TEST_F(Aiming, NothingAimsBeforePlayOrAfterDeath) {
   tap(pixelOf({0, 0}));
   EXPECT_EQ(arrowVelocity(arrow), Vec2(0, 0));
   EXPECT_NEAR(archerControl->PointCheck->position().x, 0, 1e-3f) << "the marker still follows";
+}
+
+}  // namespace
+
+namespace {
+
+// The archers of the game scene wear the ribbon and blade chosen in the shop.
+class Cosmetics : public testing_support::GameFixture {
+ protected:
+  std::string spriteOn(SceneObject* archer, const char* path) {
+    SceneObject* part = archer;
+    std::string rest = path;
+    while (part && !rest.empty()) {
+      const size_t slash = rest.find('/');
+      part = part->findChild(rest.substr(0, slash));
+      rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    }
+    auto* r = part ? part->getComponent<SpriteRenderer>() : nullptr;
+    return r ? r->sprite().name : "";
+  }
+  SceneObject* archerWith(const char* templateName, int ribbon, int blade) {
+    PersistentStore::current().set("RibbonSelected", ribbon);
+    PersistentStore::current().set("BladeSelected", blade);
+    SceneObject* archer = instantiate(templateNamed(templateName));
+    step();
+    return archer;
+  }
+};
+
+TEST_F(Cosmetics, StoredChoicesShowAndOutOfRangeOnesFallBackToTheFirst) {
+  makeCamera();
+  struct Case {
+    const char* archer;
+    int ribbon, blade;
+    const char* head;
+    const char* bladeSprite;  // null: the arrow character carries no blade
+    bool warns;
+  } cases[] = {
+      {"ArcherArrow", 2, 3, "head2", nullptr, false},
+      {"ArcherBlade", 1, 3, "head1", "blade3", false},
+      {"ArcherBlade", 7, -1, "head0", "blade0", true},
+  };
+  for (const Case& c : cases) {
+    Log::clear();
+    SceneObject* archer = archerWith(c.archer, c.ribbon, c.blade);
+    ASSERT_NE(archer, nullptr);
+    EXPECT_EQ(spriteOn(archer, "Figure/Head"), c.head) << c.archer << " " << c.ribbon;
+    if (c.bladeSprite) {
+      EXPECT_EQ(spriteOn(archer, "Figure/Blade"), c.bladeSprite);
+    }
+    EXPECT_EQ(loggedContaining("showing picture 0"), c.warns);
+    EXPECT_EQ(PersistentStore::current().get("RibbonSelected"), c.ribbon) << "the store is left alone";
+    engine().destroy(archer);
+    step();
+  }
 }
 
 }  // namespace
