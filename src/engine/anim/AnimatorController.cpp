@@ -7,29 +7,14 @@
 #include <map>
 #include <stdexcept>
 
+#include "engine/data/DataCheck.h"
+
 namespace engine {
 
 namespace {
 
-struct AnimError : std::runtime_error {
-  std::string path;
-  AnimError(std::string p, const std::string& what) : std::runtime_error(what), path(std::move(p)) {}
-};
+using AnimError = DataError;
 
-std::string join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "/" + key; }
-
-void allowOnly(const Json& j, const std::string& path, std::initializer_list<const char*> keys) {
-  if (!j.is_object()) throw AnimError(path, "expected an object, got " + j.dump());
-  for (auto& [k, _] : j.items()) {
-    bool known = false;
-    for (const char* allowed : keys) known = known || k == allowed;
-    if (!known) {
-      std::string list;
-      for (const char* allowed : keys) list += std::string(list.empty() ? "" : ", ") + allowed;
-      throw AnimError(join(path, k), "unknown key (expected one of: " + list + ")");
-    }
-  }
-}
 
 float number(const Json& j, const std::string& path) {
   if (!j.is_number() || !std::isfinite(j.get<double>())) throw AnimError(path, "expected a number, got " + j.dump());
@@ -54,14 +39,14 @@ Vec4 colorValue(const Json& j, const std::string& path) {
 }
 
 AnimTrack parseTrack(const Json& j, const std::string& path) {
-  allowOnly(j, path, {"path", "property", "component", "interp", "keys"});
+  allowOnlyKeys(j, path, {"path", "property", "component", "interp", "keys"});
   AnimTrack t;
   if (auto it = j.find("path"); it != j.end()) {
-    if (!it->is_string()) throw AnimError(join(path, "path"), "expected a path like \"Panel/Hand\" (\"\": itself)");
+    if (!it->is_string()) throw AnimError(joinDataPath(path, "path"), "expected a path like \"Panel/Hand\" (\"\": itself)");
     t.path = it->get<std::string>();
   }
   if (!j.contains("property") || !j["property"].is_string())
-    throw AnimError(join(path, "property"), "missing: position, euler, scale (or .x .y .z of them), active, color or alpha");
+    throw AnimError(joinDataPath(path, "property"), "missing: position, euler, scale (or .x .y .z of them), active, color or alpha");
   const std::string prop = j["property"].get<std::string>();
   const std::string base = prop.substr(0, prop.find('.'));
   const std::string axis = prop.find('.') == std::string::npos ? "" : prop.substr(prop.find('.') + 1);
@@ -72,25 +57,25 @@ AnimTrack parseTrack(const Json& j, const std::string& path) {
   const bool vector = pit != kProps.end() && (pit->second == AnimProperty::Position ||
                                               pit->second == AnimProperty::Euler || pit->second == AnimProperty::Scale);
   if (pit == kProps.end() || (!axis.empty() && (!vector || (axis != "x" && axis != "y" && axis != "z"))))
-    throw AnimError(join(path, "property"), "unknown property \"" + prop +
+    throw AnimError(joinDataPath(path, "property"), "unknown property \"" + prop +
                                                 "\" (expected position, euler, scale (or .x .y .z of them), active, "
                                                 "color or alpha)");
   t.property = pit->second;
   if (!axis.empty()) t.axes = 1u << (axis[0] - 'x');
   if (auto it = j.find("component"); it != j.end()) {
     if (!it->is_string() || (t.property != AnimProperty::Color && t.property != AnimProperty::Alpha))
-      throw AnimError(join(path, "component"), "only a color or alpha track names a component type");
+      throw AnimError(joinDataPath(path, "component"), "only a color or alpha track names a component type");
     t.component = it->get<std::string>();
   }
   if (auto it = j.find("interp"); it != j.end()) {
     if (*it == "linear") t.interp = AnimTrack::Interp::Linear;
     else if (*it == "step") t.interp = AnimTrack::Interp::Step;
     else if (*it == "smooth") t.interp = AnimTrack::Interp::Smooth;
-    else throw AnimError(join(path, "interp"), "expected \"linear\", \"step\" or \"smooth\", got " + it->dump());
+    else throw AnimError(joinDataPath(path, "interp"), "expected \"linear\", \"step\" or \"smooth\", got " + it->dump());
   }
   if (t.property == AnimProperty::Active) t.interp = AnimTrack::Interp::Step;
 
-  const std::string kp = join(path, "keys");
+  const std::string kp = joinDataPath(path, "keys");
   if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty())
     throw AnimError(kp, "missing: a non-empty array of [time, value] keys");
   const Json& keys = j["keys"];
@@ -133,14 +118,14 @@ AnimTrack parseTrack(const Json& j, const std::string& path) {
 }
 
 std::shared_ptr<AnimClip> parseClip(const std::string& name, const Json& j, const std::string& path) {
-  allowOnly(j, path, {"length", "loop", "tracks"});
+  allowOnlyKeys(j, path, {"length", "loop", "tracks"});
   auto clip = std::make_shared<AnimClip>();
   clip->name = name;
   if (auto it = j.find("loop"); it != j.end()) {
-    if (!it->is_boolean()) throw AnimError(join(path, "loop"), "expected true or false");
+    if (!it->is_boolean()) throw AnimError(joinDataPath(path, "loop"), "expected true or false");
     clip->loop = it->get<bool>();
   }
-  const std::string tp = join(path, "tracks");
+  const std::string tp = joinDataPath(path, "tracks");
   if (!j.contains("tracks") || !j["tracks"].is_array()) throw AnimError(tp, "missing: an array of tracks");
   float last = 0;
   for (size_t i = 0; i < j["tracks"].size(); ++i) {
@@ -149,10 +134,10 @@ std::shared_ptr<AnimClip> parseClip(const std::string& name, const Json& j, cons
   }
   clip->length = last;
   if (auto it = j.find("length"); it != j.end()) {
-    clip->length = number(*it, join(path, "length"));
-    if (clip->length < 0) throw AnimError(join(path, "length"), "cannot be negative");
+    clip->length = number(*it, joinDataPath(path, "length"));
+    if (clip->length < 0) throw AnimError(joinDataPath(path, "length"), "cannot be negative");
   }
-  if (clip->loop && clip->length <= 0) throw AnimError(join(path, "length"), "a looping clip needs a length above 0");
+  if (clip->loop && clip->length <= 0) throw AnimError(joinDataPath(path, "length"), "a looping clip needs a length above 0");
   return clip;
 }
 
@@ -181,7 +166,7 @@ int AnimatorController::stateIndex(const std::string& name) const {
 std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::string& name, const Json& j,
                                                                  std::string& error) {
   try {
-    allowOnly(j, "", {"parameters", "clips", "states", "default", "transitions"});
+    allowOnlyKeys(j, "", {"parameters", "clips", "states", "default", "transitions"});
     auto c = std::make_shared<AnimatorController>();
     c->name_ = name;
     if (auto it = j.find("parameters"); it != j.end()) {
@@ -201,24 +186,24 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::stri
     for (size_t i = 0; i < j["states"].size(); ++i) {
       const Json& s = j["states"][i];
       const std::string sp = "states/" + std::to_string(i);
-      allowOnly(s, sp, {"name", "clip", "speed"});
+      allowOnlyKeys(s, sp, {"name", "clip", "speed"});
       AnimState state;
       if (!s.contains("name") || !s["name"].is_string() || s["name"].get<std::string>().empty())
-        throw AnimError(join(sp, "name"), "missing: every state has a name");
+        throw AnimError(joinDataPath(sp, "name"), "missing: every state has a name");
       state.name = s["name"].get<std::string>();
-      if (c->stateIndex(state.name) >= 0) throw AnimError(join(sp, "name"), "\"" + state.name + "\" is named twice");
+      if (c->stateIndex(state.name) >= 0) throw AnimError(joinDataPath(sp, "name"), "\"" + state.name + "\" is named twice");
       if (auto it = s.find("clip"); it != s.end() && !it->is_null()) {
         if (it->is_string()) {
           auto found = clips.find(it->get<std::string>());
-          if (found == clips.end()) throw AnimError(join(sp, "clip"), "no clip named " + it->dump() + " in clips");
+          if (found == clips.end()) throw AnimError(joinDataPath(sp, "clip"), "no clip named " + it->dump() + " in clips");
           state.clip = found->second;
         } else {
-          state.clip = parseClip(state.name, *it, join(sp, "clip"));
+          state.clip = parseClip(state.name, *it, joinDataPath(sp, "clip"));
         }
       }
       if (auto it = s.find("speed"); it != s.end()) {
-        state.speed = number(*it, join(sp, "speed"));
-        if (state.speed < 0) throw AnimError(join(sp, "speed"), "cannot be negative");
+        state.speed = number(*it, joinDataPath(sp, "speed"));
+        if (state.speed < 0) throw AnimError(joinDataPath(sp, "speed"), "cannot be negative");
       }
       c->states_.push_back(std::move(state));
     }
@@ -231,31 +216,31 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::stri
       for (size_t i = 0; i < it->size(); ++i) {
         const Json& t = (*it)[i];
         const std::string tp = "transitions/" + std::to_string(i);
-        allowOnly(t, tp, {"from", "to", "when", "exitTime"});
+        allowOnlyKeys(t, tp, {"from", "to", "when", "exitTime"});
         AnimTransition tr;
         const auto stateRef = [&](const char* key, bool allowAny) {
-          if (!t.contains(key) || !t[key].is_string()) throw AnimError(join(tp, key), "missing: a state name");
+          if (!t.contains(key) || !t[key].is_string()) throw AnimError(joinDataPath(tp, key), "missing: a state name");
           const std::string n = t[key].get<std::string>();
           if (allowAny && n == "any") return -1;
           const int idx = c->stateIndex(n);
-          if (idx < 0) throw AnimError(join(tp, key), "no state named \"" + n + "\"");
+          if (idx < 0) throw AnimError(joinDataPath(tp, key), "no state named \"" + n + "\"");
           return idx;
         };
         tr.from = stateRef("from", true);
         tr.to = stateRef("to", false);
         if (auto w = t.find("when"); w != t.end()) {
-          if (!w->is_object()) throw AnimError(join(tp, "when"), "expected an object {\"parameter\": true}");
+          if (!w->is_object()) throw AnimError(joinDataPath(tp, "when"), "expected an object {\"parameter\": true}");
           for (auto& [k, v] : w->items()) {
             const bool known = std::any_of(c->parameters_.begin(), c->parameters_.end(),
                                            [&](const auto& p) { return p.first == k; });
-            if (!known) throw AnimError(join(tp, "when/" + k), "no parameter \"" + k + "\" in parameters");
-            if (!v.is_boolean()) throw AnimError(join(tp, "when/" + k), "a condition is true or false");
+            if (!known) throw AnimError(joinDataPath(tp, "when/" + k), "no parameter \"" + k + "\" in parameters");
+            if (!v.is_boolean()) throw AnimError(joinDataPath(tp, "when/" + k), "a condition is true or false");
             tr.conditions.emplace_back(k, v.get<bool>());
           }
         }
         if (auto e = t.find("exitTime"); e != t.end()) {
-          tr.exitTime = number(*e, join(tp, "exitTime"));
-          if (tr.exitTime < 0) throw AnimError(join(tp, "exitTime"), "cannot be negative");
+          tr.exitTime = number(*e, joinDataPath(tp, "exitTime"));
+          if (tr.exitTime < 0) throw AnimError(joinDataPath(tp, "exitTime"), "cannot be negative");
         }
         if (tr.conditions.empty() && tr.exitTime < 0)
           throw AnimError(tp, "a transition needs conditions (when) or an exitTime");

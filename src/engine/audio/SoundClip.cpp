@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "engine/data/DataCheck.h"
+
 namespace engine {
 
 namespace {
@@ -15,25 +17,8 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr float kMaxSeconds = 30.f;  // a bigger clip is a data mistake, not a sound
 
 // A data error at a JSON path inside the definition.
-struct ClipError : std::runtime_error {
-  std::string path;
-  ClipError(std::string p, const std::string& what) : std::runtime_error(what), path(std::move(p)) {}
-};
+using ClipError = DataError;
 
-std::string join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "/" + key; }
-
-void allowOnly(const Json& j, const std::string& path, std::initializer_list<const char*> keys) {
-  if (!j.is_object()) throw ClipError(path, "expected an object, got " + j.dump());
-  for (auto& [k, _] : j.items()) {
-    bool known = false;
-    for (const char* allowed : keys) known = known || k == allowed;
-    if (!known) {
-      std::string list;
-      for (const char* allowed : keys) list += std::string(list.empty() ? "" : ", ") + allowed;
-      throw ClipError(join(path, k), "unknown key (expected one of: " + list + ")");
-    }
-  }
-}
 
 std::string shortNumber(float v) {
   char buf[32];
@@ -51,7 +36,7 @@ float number(const Json& j, const std::string& path, float lo, float hi) {
 
 float numberOr(const Json& obj, const char* key, const std::string& path, float def, float lo, float hi) {
   auto it = obj.find(key);
-  return it == obj.end() ? def : number(*it, join(path, key), lo, hi);
+  return it == obj.end() ? def : number(*it, joinDataPath(path, key), lo, hi);
 }
 
 // "A4" = 440 Hz; letter, optional # or b, octave (-1..9).
@@ -162,23 +147,23 @@ Note parseNote(const Json& j, const std::string& path, float step) {
     n.dur = number(j[2], path + "/2", 0, kMaxSeconds / step) * step;
     if (j.size() == 4) n.gain = number(j[3], path + "/3", 0, 4);
   } else {
-    allowOnly(j, path, {"at", "note", "dur", "gain"});
+    allowOnlyKeys(j, path, {"at", "note", "dur", "gain"});
     n.at = numberOr(j, "at", path, 0, 0, kMaxSeconds / step) * step;
-    if (auto it = j.find("note"); it != j.end() && !it->is_null()) n.freqs = pitches(*it, join(path, "note"));
-    if (!j.contains("dur")) throw ClipError(join(path, "dur"), "missing: how long the note is held");
-    n.dur = number(j["dur"], join(path, "dur"), 0, kMaxSeconds / step) * step;
+    if (auto it = j.find("note"); it != j.end() && !it->is_null()) n.freqs = pitches(*it, joinDataPath(path, "note"));
+    if (!j.contains("dur")) throw ClipError(joinDataPath(path, "dur"), "missing: how long the note is held");
+    n.dur = number(j["dur"], joinDataPath(path, "dur"), 0, kMaxSeconds / step) * step;
     n.gain = numberOr(j, "gain", path, 1, 0, 4);
   }
   return n;
 }
 
 Layer parseLayer(const Json& j, const std::string& path) {
-  allowOnly(j, path,
+  allowOnlyKeys(j, path,
             {"wave", "gain", "duty", "note", "freq", "chord", "to", "bend", "sweep", "sweepTime", "start", "duration",
              "notes", "step", "attack", "decay", "sustain", "release", "vibrato", "filter", "seed"});
   Layer l;
-  if (!j.contains("wave")) throw ClipError(join(path, "wave"), "missing (sine, square, saw, triangle or noise)");
-  l.wave = parseWave(j["wave"], join(path, "wave"));
+  if (!j.contains("wave")) throw ClipError(joinDataPath(path, "wave"), "missing (sine, square, saw, triangle or noise)");
+  l.wave = parseWave(j["wave"], joinDataPath(path, "wave"));
   l.gain = numberOr(j, "gain", path, 1, 0, 4);
   l.duty = numberOr(j, "duty", path, 0.5f, 0.01f, 0.99f);
   l.env.attack = numberOr(j, "attack", path, l.env.attack, 0, kMaxSeconds);
@@ -189,25 +174,25 @@ Layer parseLayer(const Json& j, const std::string& path) {
   l.sweepTime = numberOr(j, "sweepTime", path, 0, 0, kMaxSeconds);
   l.seed = static_cast<uint32_t>(numberOr(j, "seed", path, 1, 0, 1e9f));
   if (auto it = j.find("sweep"); it != j.end()) {
-    if (*it != "exp" && *it != "linear") throw ClipError(join(path, "sweep"), "expected \"exp\" or \"linear\"");
+    if (*it != "exp" && *it != "linear") throw ClipError(joinDataPath(path, "sweep"), "expected \"exp\" or \"linear\"");
     l.linearSweep = *it == "linear";
   }
   if (auto it = j.find("vibrato"); it != j.end()) {
-    const std::string vp = join(path, "vibrato");
-    allowOnly(*it, vp, {"rate", "depth"});
+    const std::string vp = joinDataPath(path, "vibrato");
+    allowOnlyKeys(*it, vp, {"rate", "depth"});
     l.vibratoRate = numberOr(*it, "rate", vp, 5, 0, 100);
     l.vibratoDepth = numberOr(*it, "depth", vp, 0.3f, 0, 24);
   }
   if (auto it = j.find("filter"); it != j.end()) {
-    const std::string fp = join(path, "filter");
-    allowOnly(*it, fp, {"type", "cutoff", "to", "q"});
+    const std::string fp = joinDataPath(path, "filter");
+    allowOnlyKeys(*it, fp, {"type", "cutoff", "to", "q"});
     const Json type = it->value("type", Json("lowpass"));
     if (type == "lowpass") l.filter = FilterType::Lowpass;
     else if (type == "highpass") l.filter = FilterType::Highpass;
     else if (type == "bandpass") l.filter = FilterType::Bandpass;
-    else throw ClipError(join(fp, "type"), "expected \"lowpass\", \"highpass\" or \"bandpass\", got " + type.dump());
-    if (!it->contains("cutoff")) throw ClipError(join(fp, "cutoff"), "missing: the filter's frequency in Hz");
-    l.cutoff = number((*it)["cutoff"], join(fp, "cutoff"), 10, 20000);
+    else throw ClipError(joinDataPath(fp, "type"), "expected \"lowpass\", \"highpass\" or \"bandpass\", got " + type.dump());
+    if (!it->contains("cutoff")) throw ClipError(joinDataPath(fp, "cutoff"), "missing: the filter's frequency in Hz");
+    l.cutoff = number((*it)["cutoff"], joinDataPath(fp, "cutoff"), 10, 20000);
     l.cutoffTo = numberOr(*it, "to", fp, 0, 10, 20000);
     l.q = numberOr(*it, "q", fp, 0.707f, 0.1f, 30);
   }
@@ -216,7 +201,7 @@ Layer parseLayer(const Json& j, const std::string& path) {
   if (pitchKeys > 1) throw ClipError(path, "give only one of note, freq, chord and notes");
   const float step = numberOr(j, "step", path, 1, 0.001f, 10);
   if (auto it = j.find("notes"); it != j.end()) {
-    const std::string np = join(path, "notes");
+    const std::string np = joinDataPath(path, "notes");
     if (!it->is_array() || it->empty()) throw ClipError(np, "expected a non-empty array of notes");
     for (size_t i = 0; i < it->size(); ++i) l.notes.push_back(parseNote((*it)[i], np + "/" + std::to_string(i), step));
     if (j.contains("start") || j.contains("duration") || j.contains("to"))
@@ -224,24 +209,24 @@ Layer parseLayer(const Json& j, const std::string& path) {
   } else {
     Note n;
     n.at = numberOr(j, "start", path, 0, 0, kMaxSeconds);
-    if (!j.contains("duration")) throw ClipError(join(path, "duration"), "missing: how long the sound is held, seconds");
-    n.dur = number(j["duration"], join(path, "duration"), 0, kMaxSeconds);
-    if (j.contains("note")) n.freqs = pitches(j["note"], join(path, "note"));
-    if (j.contains("freq")) n.freqs = pitches(j["freq"], join(path, "freq"));
+    if (!j.contains("duration")) throw ClipError(joinDataPath(path, "duration"), "missing: how long the sound is held, seconds");
+    n.dur = number(j["duration"], joinDataPath(path, "duration"), 0, kMaxSeconds);
+    if (j.contains("note")) n.freqs = pitches(j["note"], joinDataPath(path, "note"));
+    if (j.contains("freq")) n.freqs = pitches(j["freq"], joinDataPath(path, "freq"));
     if (j.contains("chord")) {
-      if (!j["chord"].is_array()) throw ClipError(join(path, "chord"), "expected an array of notes");
-      n.freqs = pitches(j["chord"], join(path, "chord"));
+      if (!j["chord"].is_array()) throw ClipError(joinDataPath(path, "chord"), "expected an array of notes");
+      n.freqs = pitches(j["chord"], joinDataPath(path, "chord"));
     }
     if (j.contains("to")) {
-      if (n.freqs.size() != 1) throw ClipError(join(path, "to"), "a sweep to a pitch needs exactly one starting pitch");
-      l.to = pitch(j["to"], join(path, "to"));
+      if (n.freqs.size() != 1) throw ClipError(joinDataPath(path, "to"), "a sweep to a pitch needs exactly one starting pitch");
+      l.to = pitch(j["to"], joinDataPath(path, "to"));
     }
     l.notes.push_back(std::move(n));
   }
   if (l.wave != Wave::Noise)
     for (size_t i = 0; i < l.notes.size(); ++i)
       if (l.notes[i].freqs.empty())
-        throw ClipError(l.notes.size() == 1 ? path : join(path, "notes/" + std::to_string(i)),
+        throw ClipError(l.notes.size() == 1 ? path : joinDataPath(path, "notes/" + std::to_string(i)),
                         "a pitched wave needs a note, freq or chord");
   return l;
 }
@@ -346,7 +331,7 @@ void renderVoice(const Layer& l, const Note& n, float freq, uint32_t seed, std::
 
 std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Json& j, std::string& error) {
   try {
-    allowOnly(j, "", {"layers", "gain", "length", "loop", "echo"});
+    allowOnlyKeys(j, "", {"layers", "gain", "length", "loop", "echo"});
     if (!j.contains("layers") || !j["layers"].is_array() || j["layers"].empty())
       throw ClipError("layers", "missing: a clip needs a non-empty array of layers");
     std::vector<Layer> layers;
@@ -363,7 +348,7 @@ std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Js
       for (auto& n : l.notes) natural = std::max(natural, n.at + n.dur + l.env.release);
     float echoDelay = 0, echoFeedback = 0, echoMix = 0;
     if (auto it = j.find("echo"); it != j.end()) {
-      allowOnly(*it, "echo", {"delay", "feedback", "mix"});
+      allowOnlyKeys(*it, "echo", {"delay", "feedback", "mix"});
       echoDelay = numberOr(*it, "delay", "echo", 0.15f, 0.01f, 2);
       echoFeedback = numberOr(*it, "feedback", "echo", 0.35f, 0, 0.9f);
       echoMix = numberOr(*it, "mix", "echo", 0.35f, 0, 1);
