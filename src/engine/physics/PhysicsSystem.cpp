@@ -31,7 +31,7 @@ constexpr float kMinExtent = b2_linearSlop;
 constexpr float kShapeTolerance = 1e-5f;
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
-// Unity-like surface defaults.
+// A moderate friction for every surface: bodies slide a little before they rest.
 constexpr float kFriction = 0.4f;
 // Exit handlers may make more colliders leave; this bounds the follow-up rounds.
 constexpr int kMaxExitRounds = 64;
