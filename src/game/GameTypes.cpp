@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "engine/data/Fields.h"
+#include "game/enemies/BallLauncher.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Arrow.h"
 #include "game/player/Canhcung.h"
@@ -20,6 +21,7 @@ void registerGameTypes() {
   r.add<Player>();
   r.add<CheckHandEnamy>();
   r.add<Controil>();
+  r.add<BallLauncher>();
 }
 
 }  // namespace game
