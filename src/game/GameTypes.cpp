@@ -9,6 +9,7 @@
 #include "game/player/Controil.h"
 #include "game/player/Player.h"
 #include "game/sound/SoundManager.h"
+#include "game/tools/Cmh.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ void registerGameTypes() {
   r.add<CheckHandEnamy>();
   r.add<Controil>();
   r.add<BallLauncher>();
+  r.add<Cmh>();
 }
 
 }  // namespace game
