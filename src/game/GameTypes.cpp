@@ -2,6 +2,8 @@
 
 #include "engine/data/Fields.h"
 #include "game/enemies/BallLauncher.h"
+#include "game/enemies/EnamyShoot.h"
+#include "game/enemies/ManagerEnamy.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Arrow.h"
 #include "game/player/Canhcung.h"
@@ -23,6 +25,8 @@ void registerGameTypes() {
   r.add<CheckHandEnamy>();
   r.add<Controil>();
   r.add<BallLauncher>();
+  r.add<EnamyShoot>();
+  r.add<ManagerEnamy>();
   r.add<Cmh>();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/store/PersistentStore.h"
+#include "game/GameMath.h"
 #include "game/match/GameKeys.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Arrow.h"
@@ -61,14 +62,7 @@ void Controil::onDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-float Controil::AngleBetweenVector2(Vec2 vec1, Vec2 vec2) {
-  const Vec2 d = vec2 - vec1;
-  const float length = std::sqrt(d.x * d.x + d.y * d.y);
-  if (length == 0) return 0;  // no direction: no angle rather than a NaN
-  const float cosine = std::clamp(d.x / length, -1.f, 1.f);
-  const float a = std::acos(cosine) * engine::kRad2Deg;
-  return vec2.y < vec1.y ? -a : a;
-}
+float Controil::AngleBetweenVector2(Vec2 vec1, Vec2 vec2) { return signedAngleTo(vec1, vec2); }
 
 bool Controil::inAimingArea(Vec2 pixel, int width, int height) {
   return pixel.x >= 0 && pixel.x < static_cast<float>(width - width / 6) && pixel.y >= 0 &&

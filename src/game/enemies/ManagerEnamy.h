@@ -1,0 +1,42 @@
+#pragma once
+#include <vector>
+
+#include "engine/data/Fields.h"
+
+namespace game {
+
+// The spawner of enemy archers: from 10 s after the start it wakes on a period
+// that shortens with the score and, while the match runs and the cap allows,
+// puts an archer on a random free spawn point. Every tenth brings a runner.
+class ManagerEnamy : public engine::Component {
+  QUIVER_COMPONENT(ManagerEnamy)
+ public:
+  static inline ManagerEnamy* instance = nullptr;
+
+  engine::TemplateRef enamy;
+  float timeDelay = 2;
+  int enamySceen = 4;
+  std::vector<engine::TransformRef> tranformEnamy;
+  std::vector<engine::Handle<engine::SceneObject>> enamyOnSceen;
+  engine::TemplateRef enamyMove;
+  engine::TransformRef enamyMovePosition;
+
+  void start() override;
+  void onDestroy() override;
+  void OnRePlay();
+
+  // The wait before the next wake at this score: timeDelay - score / 20, at least 1 s.
+  float periodAt(int score) const;
+
+  static void describe(engine::TypeBuilder<ManagerEnamy>& t);
+
+ private:
+  void GetArChyPositon();
+  void MakeEnamy();
+  void spawnRunner();
+
+  int check = 0;
+  bool warnedNoRunner = false;
+};
+
+}  // namespace game
