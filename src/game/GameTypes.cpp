@@ -5,6 +5,7 @@
 #include "game/enemies/EnamyShoot.h"
 #include "game/enemies/ManagerEnamy.h"
 #include "game/match/Uimanager.h"
+#include "game/player/AchyCollision.h"
 #include "game/player/Arrow.h"
 #include "game/player/Canhcung.h"
 #include "game/player/CheckHandEnamy.h"
@@ -20,6 +21,7 @@ void registerGameTypes() {
   r.add<Uimanager>();
   r.add<SoundManager>();
   r.add<Arrow>();
+  r.add<AchyCollision>();
   r.add<Canhcung>();
   r.add<Player>();
   r.add<CheckHandEnamy>();

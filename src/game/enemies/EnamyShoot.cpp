@@ -6,9 +6,13 @@
 #include "engine/core/Engine.h"
 #include "engine/data/Loader.h"
 #include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/EdgeCollider2D.h"
+#include "engine/physics/HingeJoint2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/GameMath.h"
 #include "game/enemies/BallLauncher.h"
+#include "game/enemies/ManagerEnamy.h"
+#include "game/match/Uimanager.h"
 #include "game/player/Canhcung.h"
 #include "game/sound/SoundManager.h"
 
@@ -133,6 +137,102 @@ void EnamyShoot::onShield() {
   if (engine::SceneObject* s = shield.get()) s->setActive(false);
 }
 
+void EnamyShoot::OnDie() {
+  if (!addScore) return;
+  if (haveitem) {
+    // The kill-all pickup this archer drops comes with the item manager.
+    haveitem = false;
+    if (auto* animator = object().getComponent<engine::Animator>()) animator->setEnabled(false);
+    if (engine::SceneObject* marker = object().findChild("Canvas")) marker->setActive(false);
+  }
+  addScore = false;
+  if (Uimanager* ui = Uimanager::instance) ui->UpdateScore();
+  for (const Object& entry : AllBody) {
+    engine::SceneObject* part = entry.get();
+    if (!part) continue;
+    if (auto* joint = part->getComponent<engine::HingeJoint2D>()) joint->setEnabled(true);
+    if (auto* body = part->getComponent<engine::Rigidbody2D>()) body->setKinematic(false);
+    part->setParent(&object(), true);
+  }
+  if (engine::SceneObject* arrow = archy.get()) arrow->setParent(nullptr, true);
+  engine::Random& random = engine().random();
+  auto forcePoint = [&] {
+    const float x = random.range(-focereposition, focereposition);
+    const float y = random.range(-focereposition, focereposition);
+    return Vec2(x, y);
+  };
+  if (engine::SceneObject* bow = cung.get()) {
+    engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*bow);
+    if (auto* edge = bow->getComponent<engine::EdgeCollider2D>()) edge->setEnabled(true);
+    const float fx = random.range(-focere, focere);
+    const float fy = random.range(10.f, focere);
+    body->addForceAtPosition(Vec2(fx, fy), forcePoint());
+  }
+  if (engine::SceneObject* arrow = archy.get()) {
+    engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*arrow);
+    body->setGravityScale(1);
+    const float fx = random.range(-focere, focere);
+    const float fy = random.range(-focere, focere);
+    body->addForceAtPosition(Vec2(fx, fy), forcePoint());
+  }
+  isdie = true;
+  invoke("OndesTroid", 3.2f, &EnamyShoot::OndesTroid);
+  if (ManagerEnamy* spawner = ManagerEnamy::instance) {
+    spawner->tranformEnamy.push_back(instantiatePositon);
+    auto& living = spawner->enamyOnSceen;
+    for (auto it = living.begin(); it != living.end(); ++it)
+      if (it->get() == &object()) {
+        living.erase(it);
+        break;
+      }
+  }
+  invoke("DesTroiGroud", 1, &EnamyShoot::DesTroiGroud);
+}
+
+void EnamyShoot::DesTroiGroud() {
+  engine::SceneObject* ground = groud.get();
+  if (!ground) return;
+  engine::Rigidbody2D::ensureOn(*ground);
+  const float tilt = static_cast<float>(engine().random().range(-10, 10));
+  engine::Transform& t = ground->transform();
+  t.setLocalRotation(t.localRotation() * engine::eulerToQuat(Vec3(0, 0, tilt)));
+}
+
+void EnamyShoot::OndesTroid() {
+  ++diecheckdestrid;
+  if (diecheckdestrid == 1) {
+    for (const Object& entry : AllBody)
+      if (engine::SceneObject* part = entry.get())
+        if (auto* joint = part->getComponent<engine::HingeJoint2D>()) joint->setEnabled(false);
+    if (checkdie >= 4)
+      for (const Object& effect : hpEffct)
+        if (engine::SceneObject* o = effect.get()) o->setActive(true);
+    AllBody.push_back(cung);
+    if (engine::SceneObject* arrow = archy.get()) {
+      AllBody.push_back(archy);
+      arrow->setParent(nullptr, true);
+    }
+    invoke("OndesTroid", 4, &EnamyShoot::OndesTroid);
+  } else if (diecheckdestrid == 2) {
+    for (const Object& entry : AllBody) {
+      engine::SceneObject* part = entry.get();
+      if (part && part->getComponent<engine::Collider2D>())
+        startRoutine(DelayDestroid(entry, static_cast<float>(engine().random().range(0, 4))));
+    }
+    invoke("OndesTroid", 5, &EnamyShoot::OndesTroid);
+  } else if (diecheckdestrid == 3) {
+    engine().destroy(&object());
+  }
+}
+
+engine::Routine EnamyShoot::DelayDestroid(Object objeck, float time) {
+  co_await engine::wait(time);
+  if (engine::SceneObject* o = objeck.get())
+    if (auto* collider = o->getComponent<engine::Collider2D>()) collider->setTrigger(true);
+  co_await engine::wait(1);
+  if (engine::SceneObject* o = objeck.get()) engine().destroy(o);
+}
+
 void EnamyShoot::RandumPosition() {
   if (GetShot) return;
   engine::Random& random = engine().random();
@@ -173,6 +273,7 @@ void EnamyShoot::describe(engine::TypeBuilder<EnamyShoot>& t) {
       .state("index", &EnamyShoot::index)
       .state("speedmoveachy", &EnamyShoot::speedmoveachy);
   t.op("offShield", &EnamyShoot::offShield).op("onShield", &EnamyShoot::onShield);
+  t.op("OnDie", &EnamyShoot::OnDie).op("OndesTroid", &EnamyShoot::OndesTroid);
   t.op("RandumPosition", &EnamyShoot::RandumPosition);
 }
 

@@ -38,6 +38,10 @@ class EnamyShoot : public engine::Component {
 
   void offShield();
   void onShield();
+  // The archer dies: one kill, a ragdoll, its spawn point free again. Only the first call acts.
+  void OnDie();
+  // Advances the corpse by one stage: falling apart, parts dropping, gone.
+  void OndesTroid();
   static float AngleBetweenVector2(engine::Vec2 vec1, engine::Vec2 vec2);
 
   static void describe(engine::TypeBuilder<EnamyShoot>& t);
@@ -49,6 +53,8 @@ class EnamyShoot : public engine::Component {
   void GetArchy();
   void RandumPosition();
   engine::Routine Delay();
+  void DesTroiGroud();
+  engine::Routine DelayDestroid(Object objeck, float time);
 
   engine::Vec2 posttionlockat{0, 0};
   engine::Vec2 backtaget{0, 0};

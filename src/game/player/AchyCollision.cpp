@@ -1,0 +1,118 @@
+#include "game/player/AchyCollision.h"
+
+#include "engine/core/Engine.h"
+#include "engine/data/Loader.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/Collider2D.h"
+#include "game/enemies/EnamyShoot.h"
+#include "game/match/GameKeys.h"
+#include "game/player/Arrow.h"
+#include "game/sound/SoundManager.h"
+
+namespace game {
+
+using engine::SceneObject;
+using engine::Vec2;
+
+void AchyCollision::start() { parent = object().parent(); }
+
+void AchyCollision::endFlight(SceneObject& arrowRoot) {
+  if (auto* flight = arrowRoot.getComponent<Arrow>()) flight->inshot = false;
+}
+
+void AchyCollision::knock(SceneObject& part, const engine::Rigidbody2D& body) {
+  startRoutine(GetAchy(engine::Handle<SceneObject>(&part), body.velocity()));
+}
+
+void AchyCollision::onTriggerEnter2D(engine::Collider2D& other) {
+  SceneObject* arrowRoot = parent.get();
+  if (!arrowRoot) return;
+  SceneObject& struck = other.object();
+  auto* body = arrowRoot->getComponent<engine::Rigidbody2D>();
+
+  if (struck.compareTag(tags::enamybody) && body) hitEnemyPart(struck, *arrowRoot, *body);
+
+  if (struck.compareTag(tags::tuong)) {
+    if (SoundManager* sounds = SoundManager::Instance) sounds->GetSoundWall();
+    endFlight(*arrowRoot);
+    if (body) {
+      body->setGravityScale(0);
+      body->setVelocity(Vec2(0, 0));
+      arrowRoot->removeComponent(body);
+    }
+    invoke("DestroiArchy", 3, &AchyCollision::DestroiArchy);
+  }
+
+  if (struck.compareTag(tags::Shield)) {
+    endFlight(*arrowRoot);
+    invoke("DestroiArchy", 3, &AchyCollision::DestroiArchy);
+  }
+  // Runners and the pickups have rows of their own once they are in the game.
+}
+
+void AchyCollision::hitEnemyPart(SceneObject& part, SceneObject& arrowRoot, engine::Rigidbody2D& body) {
+  endFlight(arrowRoot);
+  body.setGravityScale(0);
+  arrowRoot.setParent(&part, true);
+
+  EnamyShoot* archer = part.root()->getComponent<EnamyShoot>();
+  const bool apart = part.name() == names::CH;
+  if (archer && !apart)
+    if (SceneObject* marker = object().child(0)) marker->setActive(true);
+  if (archer) {
+    if (!archer->isdie)
+      if (SoundManager* sounds = SoundManager::Instance) sounds->GetSoundHit();
+    if (dieAll) {
+      archer->checkdie += 2;
+      archer->OnDie();
+    } else {
+      archer->checkdie += 1;
+    }
+    if (archer->checkdie >= 2) {
+      knock(part, body);
+      if (archer->checkdie == 2) archer->OnDie();
+    }
+    if (archer->checkdie == 4) archer->OndesTroid();
+    if (part.name() == "H" && archer->checkdie <= 3) {
+      archer->OnDie();
+      knock(part, body);
+      const engine::Transform& at = object().transform();
+      if (SceneObject* mark = engine::instantiate(headShotImg, at.position(), at.rotation()))
+        engine().destroy(mark, 2);
+    }
+  } else if (!apart) {
+    knock(part, body);
+  }
+  if (apart) knock(part, body);
+
+  body.setVelocity(Vec2(0, 0));
+  arrowRoot.removeComponent(&body);
+  if (auto* box = object().getComponent<engine::BoxCollider2D>()) box->setEnabled(false);
+  invoke("DestroiArchy", 3, &AchyCollision::DestroiArchy);
+}
+
+engine::Routine AchyCollision::GetAchy(engine::Handle<SceneObject> ob, Vec2 vt) {
+  co_await engine::wait(0);
+  SceneObject* part = ob.get();
+  if (!part) co_return;
+  if (auto* body = part->getComponent<engine::Rigidbody2D>()) {
+    body->setVelocity(Vec2(vt.x, vt.y * vt.y / 3));
+  } else {
+    engine::Rigidbody2D* added = engine::Rigidbody2D::ensureOn(*part);
+    added->setVelocity(Vec2(1, 1));
+    added->setGravityScale(1);
+    if (auto* box = part->getComponent<engine::BoxCollider2D>()) box->setEnabled(false);
+  }
+}
+
+void AchyCollision::DestroiArchy() {
+  if (SceneObject* arrowRoot = parent.get()) engine().destroy(arrowRoot);
+}
+
+void AchyCollision::describe(engine::TypeBuilder<AchyCollision>& t) {
+  t.field("dieAll", &AchyCollision::dieAll).field("headShotImg", &AchyCollision::headShotImg);
+  t.state("rb", &AchyCollision::rb).state("parent", &AchyCollision::parent);
+  t.op("DestroiArchy", &AchyCollision::DestroiArchy);
+}
+
+}  // namespace game
