@@ -66,8 +66,12 @@ TEST_F(ArrowHits, AFirstBodyHitWoundsAndTheArrowSticksUntilItGoes) {
 TEST_F(ArrowHits, AHeadShotKillsAtOnceWithTheMarkerForTwoSeconds) {
   SceneObject* head = part("H");
   shootAt(head);
-  stepSeconds(0.2f);
-  EXPECT_TRUE(enemy->isdie);
+  for (int i = 0; i < 30 && !enemy->isdie; ++i) step();
+  ASSERT_TRUE(enemy->isdie);
+  step();  // the knock lands in the next frame
+  const Vec2 thrown = head->getComponent<Rigidbody2D>()->velocity();
+  EXPECT_NEAR(thrown.x, 12, 1e-3f) << "the head is knocked at the arrow's speed";
+  EXPECT_NEAR(thrown.y, 0, 1e-3f);
   EXPECT_EQ(ui->score, 1);
   auto marks = [&] {
     int n = 0;
@@ -75,8 +79,6 @@ TEST_F(ArrowHits, AHeadShotKillsAtOnceWithTheMarkerForTwoSeconds) {
     return n;
   };
   EXPECT_EQ(marks(), 1);
-  const Vec2 thrown = head->getComponent<Rigidbody2D>()->velocity();
-  EXPECT_GT(thrown.x, 5.f) << "the head is knocked at the arrow's speed";
   stepSeconds(2);
   EXPECT_EQ(marks(), 0);
 }
