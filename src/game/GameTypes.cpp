@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "engine/data/Fields.h"
+#include "game/enemies/AcheyControillEnamy.h"
 #include "game/enemies/BallLauncher.h"
 #include "game/enemies/EnamyShoot.h"
 #include "game/enemies/ManagerEnamy.h"
@@ -27,6 +28,8 @@ void registerGameTypes() {
   r.add<CheckHandEnamy>();
   r.add<Controil>();
   r.add<BallLauncher>();
+  r.add<AcheyControillEnamy>();
+  r.add<EnamyHandCheck>();
   r.add<EnamyShoot>();
   r.add<ManagerEnamy>();
   r.add<Cmh>();

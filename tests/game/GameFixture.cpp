@@ -5,7 +5,9 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ui/UISystem.h"
+#include "engine/store/PersistentStore.h"
 #include "game/GameTypes.h"
+#include "game/match/Uimanager.h"
 
 namespace testing_support {
 
@@ -18,6 +20,16 @@ GameFixture::GameFixture() {
   engine().addSystem(std::make_unique<engine::AudioSystem>());
   engine().addSystem(std::make_unique<engine::AnimationSystem>());
   engine().addSystem(std::make_unique<engine::RenderSystem>());
+}
+
+bool GameFixture::startMatch() {
+  engine::PersistentStore::current().set("Howplay", 1);
+  if (!loadScene("scene1").empty()) return false;
+  step();
+  if (!game::Uimanager::instance) return false;
+  game::Uimanager::instance->OnPlay();
+  stepSeconds(0.4f);
+  return game::Uimanager::instance->isPlay;
 }
 
 engine::SceneObject* GameFixture::makeCamera(float size) {

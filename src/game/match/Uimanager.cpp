@@ -9,8 +9,12 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Ads.h"
 #include "engine/render/Camera.h"
+#include "engine/data/Loader.h"
 #include "engine/store/PersistentStore.h"
+#include "game/enemies/ManagerEnamy.h"
 #include "game/match/GameKeys.h"
+#include "game/player/Controil.h"
+#include "game/sound/SoundManager.h"
 
 namespace game {
 
@@ -119,6 +123,101 @@ engine::Routine Uimanager::ChanGevalueSlide(int value) {
     fill->setColor(value >= 0 ? engine::Color{0, 1, 0, 1} : engine::Color{1, 0, 0, 1});
 }
 
+void Uimanager::OnLost() {
+  // (The game-over labels and the overlay canvas of the menus come with them.)
+  if (engine::Text* t = txtScore.get()) t->object().setActive(false);
+  invoke("ActionOnLost", 2, &Uimanager::ActionOnLost);
+}
+
+void Uimanager::ActionOnLost() {
+  if (engine::SceneObject* panel = PaneLost.get()) panel->setActive(true);
+  if (auto* ads = engine::PreloadingInterstitialService::current()) ads->ShowInterstitial();
+  startRoutine(OnLosts());
+}
+
+void Uimanager::setBanner(bool shown) {
+  if (auto* animator = object().getComponent<engine::Animator>()) animator->SetBool(params::newBest, shown);
+}
+
+engine::Routine Uimanager::OnLosts() {
+  auto& store = engine::PersistentStore::current();
+  engine::SceneObject* counting = txtDelayScore ? txtDelayScore->object().child(0) : nullptr;
+  if (counting) counting->setActive(true);
+  bool best = false;
+  if (engine::Text* t = txtMaxScore.get()) t->setText(std::to_string(store.get(keys::scoreMax)) + " Best");
+  if (score > store.get(keys::scoreMax)) best = true;
+  int shown = 0;
+  auto tick = [&](int by) {
+    shown += by;
+    if (engine::Text* t = txtDelayScore.get()) t->setText(std::to_string(shown) + " kill");
+    if (SoundManager* sounds = SoundManager::Instance) sounds->GetSoundScore();
+  };
+  if (score > 14) {
+    const int increment = score / 15;
+    for (int i = 0; i < 15; ++i) {
+      co_await engine::wait(0.1f);
+      tick(increment);
+    }
+  } else {
+    for (int i = 0; i < score; ++i) {
+      co_await engine::wait(0.1f);
+      tick(1);
+    }
+  }
+  if (engine::Text* t = txtDelayScore.get()) t->setText(std::to_string(score) + " kill");
+  if (engine::SceneObject* c = txtDelayScore ? txtDelayScore->object().child(0) : nullptr) c->setActive(false);
+  engine::Log::info(best ? "True" : "False");
+  if (best) {
+    store.set(keys::scoreMax, score);
+    store.save();
+    if (SoundManager* sounds = SoundManager::Instance)
+      if (engine::AudioSource* fanfare = sounds->newBest.get()) fanfare->Play();
+    setBanner(true);
+    if (engine::Text* t = txtMaxScore.get()) t->setText(std::to_string(store.get(keys::scoreMax)) + " New Best");
+  }
+  if (engine::SceneObject* button = btnPlay.get()) button->setActive(true);
+}
+
+void Uimanager::Replay() {
+  if (engine::Text* t = txtScore.get()) t->object().setActive(true);
+  if (engine::SceneObject* panel = PaneLost.get()) panel->setActive(false);
+  startRoutine(DeayOnRePlay());
+  score = 0;
+  if (engine::Text* t = txtScore.get()) t->setText("0");
+  startBarChange(100);
+  setBanner(false);
+  if (engine::SceneObject* button = btnPlay.get()) button->setActive(false);
+  engine().setTimeScale(1);
+}
+
+engine::Routine Uimanager::DeayOnRePlay() {
+  isPlay = false;
+  if (Controil* archer = Controil::instance) {
+    const Vec3 at = archer->object().transform().position();
+    engine().destroy(&archer->object());
+    int s = engine::PersistentStore::current().get(keys::SelectPlayer);
+    if (s < 0 || s >= static_cast<int>(makeplayer.size())) {
+      // As with the stored pictures: an index outside the archers takes the first.
+      engine::Log::warning("stored SelectPlayer " + std::to_string(s) + " is outside the " +
+                           std::to_string(makeplayer.size()) + " archers; taking archer 0");
+      s = 0;
+    }
+    if (!makeplayer.empty()) engine::instantiate(makeplayer[static_cast<size_t>(s)], at, engine::Quat(1, 0, 0, 0));
+  }
+  for (engine::SceneObject* o : engine().findAllWithTag(tags::destroid)) engine().destroy(o);
+  if (ManagerEnamy* spawner = ManagerEnamy::instance) spawner->OnRePlay();
+  co_await engine::wait(1);
+  isPlay = true;
+}
+
+void Uimanager::jumpBtn() {
+  if (Controil* archer = Controil::instance) archer->jumpBtn();
+}
+
+void Uimanager::sitBtn() {
+  if (Controil* archer = Controil::instance) archer->sitBtn();
+}
+
 void Uimanager::describe(engine::TypeBuilder<Uimanager>& t) {
   t.field("score", &Uimanager::score)
       .field("txtScore", &Uimanager::txtScore)
@@ -138,7 +237,11 @@ void Uimanager::describe(engine::TypeBuilder<Uimanager>& t) {
       .op("OnPlay", &Uimanager::OnPlay)
       .op("OpPlayOnHowPlay", &Uimanager::OpPlayOnHowPlay)
       .op("UpdateScore", &Uimanager::UpdateScore)
-      .op("GetPlay", &Uimanager::GetPlay);
+      .op("GetPlay", &Uimanager::GetPlay)
+      .op("OnLost", &Uimanager::OnLost)
+      .op("Replay", &Uimanager::Replay)
+      .op("jumpBtn", &Uimanager::jumpBtn)
+      .op("sitBtn", &Uimanager::sitBtn);
   // The bar animation as an operation, so tests and the console can drive it.
   t.op("ChanGevalueSlide", &Uimanager::startBarChange);
 }

@@ -44,6 +44,12 @@ class Uimanager : public engine::Component {
   engine::Routine ChanGevalueSlide(int value);
   // Starts ChanGevalueSlide on this component (callers' bar changes run here).
   void startBarChange(int value) { startRoutine(ChanGevalueSlide(value)); }
+  // Game over: the counter hides and the panel opens 2 s later with the count-up.
+  void OnLost();
+  // A new match: the field cleared, a fresh archer, the bar refilled.
+  void Replay();
+  void jumpBtn();
+  void sitBtn();
 
   static void describe(engine::TypeBuilder<Uimanager>& t);
 
@@ -52,6 +58,10 @@ class Uimanager : public engine::Component {
   void applySound();
   void setHint(bool shown);
   engine::Routine DelayScaleScore(Object ob);
+  void ActionOnLost();
+  engine::Routine OnLosts();
+  engine::Routine DeayOnRePlay();
+  void setBanner(bool shown);
 
   float sc = 0.1f;
 };

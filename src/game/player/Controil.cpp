@@ -6,6 +6,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Loader.h"
+#include "engine/anim/Animator.h"
+#include "engine/physics/EdgeCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -60,6 +62,70 @@ void Controil::wearCosmetics() {
 
 void Controil::onDestroy() {
   if (instance == this) instance = nullptr;
+  // The ragdoll's loose parts go with the archer, wherever they fell.
+  for (const Object& part : AllBody)
+    if (engine::SceneObject* o = part.get()) engine().destroy(o);
+  if (engine::SceneObject* o = arrchy.get()) engine().destroy(o);
+  if (engine::SceneObject* o = cung.get()) engine().destroy(o);
+}
+
+void Controil::OnDie() {
+  if (isdie) return;
+  for (const Object& entry : AllBody) {
+    engine::SceneObject* part = entry.get();
+    if (!part) continue;
+    if (auto* body = part->getComponent<engine::Rigidbody2D>()) body->setKinematic(false);
+    part->setParent(&object(), true);
+  }
+  if (engine::SceneObject* main = playerMain.get())
+    if (auto* body = main->getComponent<engine::Rigidbody2D>()) body->setKinematic(false);
+  engine::SceneObject* arrow = arrchy.get();
+  if (arrow) arrow->setParent(nullptr, true);
+  engine::Random& random = engine().random();
+  auto push = [&](engine::Rigidbody2D& body) {
+    const float fx = random.range(-focere, focere);
+    const float fy = random.range(-focere, focere);
+    const float px = random.range(-focereposition, focereposition);
+    const float py = random.range(-focereposition, focereposition);
+    body.addForceAtPosition(Vec2(fx, fy), Vec2(px, py));
+  };
+  if (engine::SceneObject* bow = cung.get()) {
+    engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*bow);
+    if (auto* edge = bow->getComponent<engine::EdgeCollider2D>()) edge->setEnabled(true);
+    push(*body);
+  }
+  if (arrow) {
+    engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*arrow);
+    body->setGravityScale(1);
+    push(*body);
+  }
+  for (const Object& o : diePart)
+    if (engine::SceneObject* hidden = o.get()) hidden->setActive(false);
+  auto& store = engine::PersistentStore::current();
+  Uimanager* ui = Uimanager::instance;
+  store.set(keys::TotalCash, store.get(keys::TotalCash) + (ui ? ui->score : 0));
+  isdie = true;
+  if (ui) ui->OnLost();
+}
+
+void Controil::jumpBtn() {
+  if (engine::SceneObject* main = playerMain.get())
+    if (auto* animator = main->getComponent<engine::Animator>()) animator->SetBool(params::Jump, true);
+  engine::Log::info("******");
+  invoke("idle", 1, &Controil::idle);
+}
+
+void Controil::sitBtn() {
+  if (engine::SceneObject* main = playerMain.get())
+    if (auto* animator = main->getComponent<engine::Animator>()) animator->SetBool(params::Sit, true);
+  invoke("idle", 1, &Controil::idle);
+}
+
+void Controil::idle() {
+  if (auto* animator = object().getComponent<engine::Animator>()) {
+    animator->SetBool(params::Jump, false);
+    animator->SetBool(params::Sit, false);
+  }
 }
 
 float Controil::AngleBetweenVector2(Vec2 vec1, Vec2 vec2) { return signedAngleTo(vec1, vec2); }
@@ -180,7 +246,8 @@ void Controil::describe(engine::TypeBuilder<Controil>& t) {
       .state("pointst", &Controil::pointst)
       .state("getdown", &Controil::getdown)
       .state("pos", &Controil::pos);
-  t.op("Shot", &Controil::Shot).op("SetArChed", &Controil::SetArChed);
+  t.op("Shot", &Controil::Shot).op("SetArChed", &Controil::SetArChed).op("OnDie", &Controil::OnDie);
+  t.op("jumpBtn", &Controil::jumpBtn).op("sitBtn", &Controil::sitBtn).op("idle", &Controil::idle);
 }
 
 }  // namespace game

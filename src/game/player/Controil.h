@@ -41,6 +41,11 @@ class Controil : public engine::Component {
 
   void Shot();
   void SetArChed();
+  // The archer dies (once): a ragdoll, the match's kills added to the cash, game over.
+  void OnDie();
+  void jumpBtn();
+  void sitBtn();
+  void idle();
   // Signed angle in degrees (-180, 180] of the direction from vec1 to vec2; 0 for no direction.
   static float AngleBetweenVector2(engine::Vec2 vec1, engine::Vec2 vec2);
   // The aiming area: the screen but its right-hand sixth.

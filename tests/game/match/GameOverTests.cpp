@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GameFixture.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/ui/Text.h"
+#include "engine/store/PersistentStore.h"
+#include "game/match/Uimanager.h"
+#include "game/player/Controil.h"
+#include "game/sound/SoundManager.h"
+
+using namespace engine;
+using game::Controil;
+using game::SoundManager;
+using game::Uimanager;
+
+namespace {
+
+// The game scene from the archer's death to the next match.
+class GameOver : public testing_support::GameFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(startMatch()); }
+  Uimanager& ui() { return *Uimanager::instance; }
+  PersistentStore& store() { return PersistentStore::current(); }
+  std::string counted() { return ui().txtDelayScore->text(); }
+  int ticks() {
+    int n = 0;
+    for (const auto& s : SoundManager::Instance->pool(3)) n += s->playCount();
+    return n;
+  }
+  void dieWith(int kills) {
+    ui().score = kills;
+    Controil::instance->OnDie();
+  }
+};
+
+struct CountCase {
+  int kills, storedBest;
+  float afterSeconds;  // from the death
+  std::string midway, final;
+  int ticks;
+  bool newBest;
+};
+
+class CountUp : public GameOver, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountUp, CountsTheKillsThenUpdatesTheBest) {
+  const CountCase c = GetParam();
+  store().set("scoreMax", c.storedBest);
+  const int saves = store().saveCount();
+  dieWith(c.kills);
+  EXPECT_FALSE(ui().txtScore->object().activeSelf()) << "the counter hides at death";
+  stepSeconds(1.9f);
+  EXPECT_FALSE(ui().PaneLost->activeSelf());
+  stepSeconds(c.afterSeconds - 1.9f);
+  EXPECT_TRUE(ui().PaneLost->activeSelf());
+  EXPECT_EQ(counted(), c.midway);
+  stepSeconds(2);
+  EXPECT_EQ(counted(), c.final);
+  EXPECT_EQ(ticks(), c.ticks);
+  EXPECT_TRUE(ui().btnPlay->activeSelf());
+  EXPECT_TRUE(logged(c.newBest ? "True" : "False"));
+  EXPECT_EQ(store().get("scoreMax"), c.newBest ? c.kills : c.storedBest);
+  EXPECT_EQ(store().saveCount(), saves + (c.newBest ? 1 : 0));
+  EXPECT_EQ(ui().object().getComponent<Animator>()->GetBool("newBest"), c.newBest);
+  const std::string best = std::to_string(store().get("scoreMax")) + (c.newBest ? " New Best" : " Best");
+  EXPECT_EQ(ui().txtMaxScore->text(), best);
+  EXPECT_EQ(SoundManager::Instance->newBest->playCount(), c.newBest ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deaths, CountUp,
+    ::testing::Values(CountCase{0, 0, 2.05f, "0 kill", "0 kill", 0, false},
+                      CountCase{5, 5, 2.35f, "3 kill", "5 kill", 5, false},
+                      CountCase{29, 40, 2.55f, "5 kill", "29 kill", 15, false},
+                      CountCase{30, 12, 2.55f, "10 kill", "30 kill", 15, true}));
+
+TEST_F(GameOver, ReplayBringsTheChosenArcherAndClearsTheField) {
+  store().set("SelectPlayer", 1);
+  SceneObject* leftOver = engine().createObject("Debris");
+  leftOver->setTag("destroid");
+  SceneObject* asleep = engine().createObject("Asleep");
+  asleep->setTag("destroid");
+  asleep->setActive(false);
+  Handle<SceneObject> debris(leftOver), sleeping(asleep);
+  dieWith(3);
+  stepSeconds(4);
+  Handle<SceneObject> dead(&Controil::instance->object());
+
+  ui().Replay();
+  EXPECT_FALSE(ui().isPlay);
+  EXPECT_EQ(ui().score, 0);
+  step();
+  EXPECT_FALSE(dead) << "the dead archer is gone";
+  EXPECT_FALSE(debris);
+  EXPECT_TRUE(sleeping) << "an inactive object stays";
+  ASSERT_NE(Controil::instance, nullptr);
+  EXPECT_TRUE(Controil::instance->bladePlayerBool) << "the stored choice: the blade character";
+  EXPECT_NEAR(Controil::instance->object().transform().position().x, -3.6f, 1e-3f);
+  stepSeconds(1.1f);
+  EXPECT_TRUE(ui().isPlay);
+  stepSeconds(0.5f);
+  EXPECT_EQ(ui().sliderHp->value(), 100.f) << "the bar refills";
+}
+
+}  // namespace
