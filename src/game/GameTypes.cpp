@@ -4,6 +4,7 @@
 #include "game/enemies/AcheyControillEnamy.h"
 #include "game/enemies/BallLauncher.h"
 #include "game/enemies/EnamyShoot.h"
+#include "game/enemies/Enmayrun.h"
 #include "game/enemies/ManagerEnamy.h"
 #include "game/match/Uimanager.h"
 #include "game/player/AchyCollision.h"
@@ -31,6 +32,8 @@ void registerGameTypes() {
   r.add<AcheyControillEnamy>();
   r.add<EnamyHandCheck>();
   r.add<EnamyShoot>();
+  r.add<Enmayrun>();
+  r.add<EnamyrunAcyack>();
   r.add<ManagerEnamy>();
   r.add<Cmh>();
 }

@@ -5,6 +5,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "game/enemies/EnamyShoot.h"
+#include "game/enemies/Enmayrun.h"
 #include "game/match/GameKeys.h"
 #include "game/player/Arrow.h"
 #include "game/sound/SoundManager.h"
@@ -47,7 +48,26 @@ void AchyCollision::onTriggerEnter2D(engine::Collider2D& other) {
     endFlight(*arrowRoot);
     invoke("DestroiArchy", 3, &AchyCollision::DestroiArchy);
   }
-  // Runners and the pickups have rows of their own once they are in the game.
+  if (struck.compareTag(tags::enamurun)) hitRunner(struck, *arrowRoot, body);
+  // The pickups have rows of their own once they are in the game.
+}
+
+void AchyCollision::hitRunner(SceneObject& part, SceneObject& arrowRoot, engine::Rigidbody2D* body) {
+  if (SoundManager* sounds = SoundManager::Instance) sounds->GetSoundHit();
+  endFlight(arrowRoot);
+  if (auto* box = object().getComponent<engine::BoxCollider2D>()) box->setEnabled(false);
+  if (body) {
+    body->setGravityScale(0);
+    arrowRoot.removeComponent(body);
+    if (Enmayrun* runner = part.root()->getComponent<Enmayrun>()) {
+      runner->checkdie += dieAll ? 6 : (part.name() == names::dead ? 2 : 1);
+      if (runner->checkdie >= runner->hPmax) runner->Ondie();
+    }
+  }
+  // The contact part and its marker go with the runner; the root stays where it struck.
+  object().setParent(&part, true);
+  if (SceneObject* marker = object().child(0)) marker->setActive(true);
+  invoke("DestroiArchy", 3, &AchyCollision::DestroiArchy);
 }
 
 void AchyCollision::hitEnemyPart(SceneObject& part, SceneObject& arrowRoot, engine::Rigidbody2D& body) {

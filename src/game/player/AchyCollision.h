@@ -24,6 +24,7 @@ class AchyCollision : public engine::Component {
 
  private:
   void hitEnemyPart(engine::SceneObject& part, engine::SceneObject& arrowRoot, engine::Rigidbody2D& body);
+  void hitRunner(engine::SceneObject& part, engine::SceneObject& arrowRoot, engine::Rigidbody2D* body);
   void knock(engine::SceneObject& part, const engine::Rigidbody2D& body);
   void endFlight(engine::SceneObject& arrowRoot);
 

@@ -1,0 +1,97 @@
+#include "game/enemies/Enmayrun.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/Loader.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/FreeFallBody.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "game/match/GameKeys.h"
+#include "game/match/Uimanager.h"
+#include "game/player/Controil.h"
+
+namespace game {
+
+using engine::Vec2;
+using engine::Vec3;
+
+void Enmayrun::start() {
+  checkdie = 0;
+  if (Controil* archer = Controil::instance) taget = archer->object().transform().position().x;
+}
+
+void Enmayrun::update() {
+  engine::Transform& t = object().transform();
+  const float dt = engine().time().deltaTime;
+  if (t.position().x <= taget + 0.1f && call) {
+    time += dt;
+    if (time >= 4) call = false;
+    return;
+  }
+  t.setPosition(t.position() + t.rotation() * Vec3(speed * dt, 0, 0));
+}
+
+void Enmayrun::Ondie() {
+  if (!isdie) {
+    isdie = true;
+    if (Uimanager* ui = Uimanager::instance) ui->UpdateScore();
+    if (engine::SceneObject* weapon = ax.get()) {
+      engine::Rigidbody2D::ensureOn(*weapon);
+      weapon->setParent(nullptr, true);
+    }
+    invoke("OnDestroi", 0.1f, &Enmayrun::OnDestroi);
+  }
+  speed = 0;
+}
+
+void Enmayrun::OnDestroi() {
+  object().addComponent<engine::FreeFallBody>();
+  engine().destroy(&object(), 2);
+}
+
+void Enmayrun::describe(engine::TypeBuilder<Enmayrun>& t) {
+  t.field("speed", &Enmayrun::speed)
+      .field("hPmax", &Enmayrun::hPmax)
+      .field("amin", &Enmayrun::amin)
+      .field("ax", &Enmayrun::ax)
+      .field("checkdie", &Enmayrun::checkdie);
+  t.state("focere", &Enmayrun::focere)
+      .state("focereposition", &Enmayrun::focereposition)
+      .state("isdie", &Enmayrun::isdie)
+      .state("taget", &Enmayrun::taget)
+      .state("call", &Enmayrun::call)
+      .state("time", &Enmayrun::time);
+  t.op("Ondie", &Enmayrun::Ondie);
+}
+
+void EnamyrunAcyack::onCollisionEnter2D(engine::Collider2D& other) {
+  engine::SceneObject& struck = other.object();
+  if (!struck.compareTag(tags::playerbody)) return;
+  engine::Log::info("DDDD");
+  if (Controil* archer = struck.root()->getComponent<Controil>()) {
+    archer->checkDie -= 100;
+    if (archer->checkDie <= 0) {
+      if (Uimanager* ui = Uimanager::instance) ui->startBarChange(-100);
+      archer->OnDie();
+      if (auto* body = struck.getComponent<engine::Rigidbody2D>()) {
+        engine::Random& random = engine().random();
+        const float fx = random.range(-focere, focere);
+        const float fy = random.range(-focere, focere);
+        const float px = random.range(-focereposition, focereposition);
+        const float py = random.range(-focereposition, focereposition);
+        body->addForceAtPosition(Vec2(fx, fy), Vec2(px, py));
+      }
+    }
+  }
+  // The item manager's call for the HP pickup comes with the pickups.
+  const Vec3 at = object().transform().position();
+  if (engine::SceneObject* effect = engine::instantiate(instanceefct, at, engine::Quat(1, 0, 0, 0)))
+    engine().destroy(effect, 1);
+}
+
+void EnamyrunAcyack::describe(engine::TypeBuilder<EnamyrunAcyack>& t) {
+  t.field("instanceefct", &EnamyrunAcyack::instanceefct);
+  t.state("focere", &EnamyrunAcyack::focere).state("focereposition", &EnamyrunAcyack::focereposition);
+}
+
+}  // namespace game
