@@ -6,6 +6,9 @@
 #include "game/enemies/EnamyShoot.h"
 #include "game/enemies/Enmayrun.h"
 #include "game/enemies/ManagerEnamy.h"
+#include "game/items/FlyflowSin.h"
+#include "game/items/Manageritem.h"
+#include "game/items/PaticalHp.h"
 #include "game/match/Uimanager.h"
 #include "game/player/AchyCollision.h"
 #include "game/player/Arrow.h"
@@ -36,6 +39,11 @@ void registerGameTypes() {
   r.add<EnamyrunAcyack>();
   r.add<ManagerEnamy>();
   r.add<Cmh>();
+  r.add<FlyflowSin>();
+  r.add<Manageritem>();
+  r.add<PaticalHp>();
+  r.add<Paticcalldieall>();
+  r.add<ShieldAdjustment>();
 }
 
 }  // namespace game

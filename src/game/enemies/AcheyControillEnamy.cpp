@@ -4,6 +4,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "game/enemies/BallLauncher.h"
+#include "game/items/Manageritem.h"
 #include "game/match/GameKeys.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Controil.h"
@@ -72,7 +73,10 @@ void AcheyControillEnamy::hitPlayerPart(SceneObject& part, SceneObject& arrowRoo
   arrowRoot.removeComponent(&body);
   if (auto* box = object().getComponent<engine::BoxCollider2D>()) box->setEnabled(false);
   invoke("DesTroid", 5, &AcheyControillEnamy::DesTroid);
-  // The item manager's call for the HP pickup comes with the pickups.
+  if (Manageritem* items = Manageritem::instance) {
+    const engine::Vec3 at = object().transform().position();
+    items->CheckHp(Vec2(at.x, at.y));
+  }
 }
 
 engine::Routine AcheyControillEnamy::GetAchy(engine::Handle<SceneObject> ob, Vec2 vt) {

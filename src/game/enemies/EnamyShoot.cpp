@@ -12,6 +12,7 @@
 #include "game/GameMath.h"
 #include "game/enemies/BallLauncher.h"
 #include "game/enemies/ManagerEnamy.h"
+#include "game/items/Manageritem.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Canhcung.h"
 #include "game/sound/SoundManager.h"
@@ -140,7 +141,10 @@ void EnamyShoot::onShield() {
 void EnamyShoot::OnDie() {
   if (!addScore) return;
   if (haveitem) {
-    // The kill-all pickup this archer drops comes with the item manager.
+    if (Manageritem* items = Manageritem::instance) {
+      const Vec3 at = object().transform().position();
+      items->ShowItemKillAll(Vec2(at.x, at.y));
+    }
     haveitem = false;
     if (auto* animator = object().getComponent<engine::Animator>()) animator->setEnabled(false);
     if (engine::SceneObject* marker = object().findChild("Canvas")) marker->setActive(false);

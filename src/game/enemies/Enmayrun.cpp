@@ -6,6 +6,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/FreeFallBody.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "game/items/Manageritem.h"
 #include "game/match/GameKeys.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Controil.h"
@@ -83,8 +84,8 @@ void EnamyrunAcyack::onCollisionEnter2D(engine::Collider2D& other) {
       }
     }
   }
-  // The item manager's call for the HP pickup comes with the pickups.
   const Vec3 at = object().transform().position();
+  if (Manageritem* items = Manageritem::instance) items->CheckHp(Vec2(at.x, at.y));
   if (engine::SceneObject* effect = engine::instantiate(instanceefct, at, engine::Quat(1, 0, 0, 0)))
     engine().destroy(effect, 1);
 }

@@ -6,6 +6,8 @@
 #include "engine/physics/Collider2D.h"
 #include "game/enemies/EnamyShoot.h"
 #include "game/enemies/Enmayrun.h"
+#include "game/items/FlyflowSin.h"
+#include "game/items/Manageritem.h"
 #include "game/match/GameKeys.h"
 #include "game/player/Arrow.h"
 #include "game/sound/SoundManager.h"
@@ -49,7 +51,18 @@ void AchyCollision::onTriggerEnter2D(engine::Collider2D& other) {
     invoke("DestroiArchy", 3, &AchyCollision::DestroiArchy);
   }
   if (struck.compareTag(tags::enamurun)) hitRunner(struck, *arrowRoot, body);
-  // The pickups have rows of their own once they are in the game.
+
+  // Pickups: the arrow flies on.
+  auto pickupOf = [](SceneObject& o) {
+    auto* flight = o.getComponent<FlyflowSin>();
+    return flight ? flight : o.root()->getComponent<FlyflowSin>();
+  };
+  if (struck.compareTag(tags::hp))
+    if (FlyflowSin* pickup = pickupOf(struck)) pickup->OnEnablePaticcal();
+  if (struck.compareTag(tags::dieall)) {
+    if (FlyflowSin* pickup = pickupOf(struck)) pickup->OnDestroyOb();
+    if (Manageritem* items = Manageritem::instance) items->startVolley();
+  }
 }
 
 void AchyCollision::hitRunner(SceneObject& part, SceneObject& arrowRoot, engine::Rigidbody2D* body) {
