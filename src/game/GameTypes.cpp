@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "engine/data/Fields.h"
+#include "game/ads/RewardVideo.h"
 #include "game/enemies/AcheyControillEnamy.h"
 #include "game/enemies/BallLauncher.h"
 #include "game/enemies/EnamyShoot.h"
@@ -39,6 +40,8 @@ void registerGameTypes() {
   r.add<EnamyrunAcyack>();
   r.add<ManagerEnamy>();
   r.add<Cmh>();
+  r.add<RewardVideo>();
+  r.add<AdsAtStart>();
   r.add<FlyflowSin>();
   r.add<Manageritem>();
   r.add<PaticalHp>();
