@@ -11,6 +11,7 @@
 #include "game/items/Manageritem.h"
 #include "game/items/PaticalHp.h"
 #include "game/match/Uimanager.h"
+#include "game/menus/loadMenu.h"
 #include "game/player/AchyCollision.h"
 #include "game/player/Arrow.h"
 #include "game/player/Canhcung.h"
@@ -40,6 +41,8 @@ void registerGameTypes() {
   r.add<EnamyrunAcyack>();
   r.add<ManagerEnamy>();
   r.add<Cmh>();
+  r.add<loadMenu>();
+  r.add<DontDestroy>();
   r.add<RewardVideo>();
   r.add<AdsAtStart>();
   r.add<FlyflowSin>();

@@ -37,14 +37,16 @@ class GameRun : public ::testing::Test {
   void TearDown() override {
     if (HasFailure()) scratch_.keep();
   }
-  // Plays the start scene for `frames` frames of 1/60 s with `script`.
-  json play(const std::string& script, int frames) {
+  // Plays `scene` for `frames` frames of 1/60 s with `script`.
+  json play(const std::string& script, int frames, const std::string& scene = "scene1",
+            const std::string& data = "data") {
     const fs::path dir = scratch_.path();
     std::ofstream(dir / "input.txt") << script;
     const RunResult r = runProgram(QUIVER_BIN,
-                                   {"--headless", "--data-dir", (dir / "data").string(), "--fixed-dt", "0.016666667",
+                                   {"--headless", "--data-dir", (dir / data).string(), "--fixed-dt", "0.016666667",
                                     "--seed", "5", "--frames", std::to_string(frames), "--input",
-                                    (dir / "input.txt").string(), "--dump-state", (dir / "dump.json").string()},
+                                    (dir / "input.txt").string(), "--dump-state", (dir / "dump.json").string(),
+                                    "--scene", scene},
                                    {}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     return readJson(dir / "dump.json");
@@ -91,6 +93,31 @@ TEST_F(GameRun, TheFirstMatchShowsTheHintOnceAndShoots) {
   const json* ui = componentOf(objectAt(again, "HUD"), "Uimanager");
   ASSERT_NE(ui, nullptr);
   EXPECT_EQ(ui->at("isPlay"), true);
+}
+
+TEST_F(GameRun, ConsentIsAskedOnceThenTheGameLoadsFiveSecondsAfterContinuing) {
+  // The first run waits on the consent panel however long it stays.
+  json dump = play("", 600, "scene0");
+  EXPECT_EQ(dump["scene"], "scene0");
+  EXPECT_EQ(dump["store"].value("FirstTime", 0), 0);
+  const json* panel = objectAt(dump, "Canvas/Policy");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->at("active"), true);
+
+  // Accept, wait, then continue: the game scene comes 5 s after the continue.
+  const char* accept = "10 click Canvas/Policy/Card/Accept\n200 click Canvas/Policy/Card/Continue\n";
+  dump = play(accept, 200 + 295, "scene0", "first");
+  EXPECT_EQ(dump["scene"], "scene0");
+  EXPECT_EQ(dump["store"].value("FirstTime", 0), 1);
+  dump = play(accept, 200 + 310, "scene0", "second");
+  EXPECT_EQ(dump["scene"], "scene1");
+
+  // A later run (after the consent above) goes straight to loading and keeps one analytics object.
+  dump = play("", 320, "scene0", "second");
+  EXPECT_EQ(dump["scene"], "scene1");
+  int analytics = 0;
+  for (const auto& o : dump["objects"]) analytics += o.value("tag", "") == "analytics";
+  EXPECT_EQ(analytics, 1);
 }
 
 }  // namespace

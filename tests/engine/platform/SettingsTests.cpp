@@ -98,10 +98,10 @@ TEST_F(SettingsTest, ABadFileGivesNoSettingsAndAMessageNamingIt) {
 
 TEST_F(SettingsTest, TheGamesFileHasEveryKeyWithItsType) {
   ASSERT_EQ(Settings::load(), "");
-  EXPECT_EQ(Settings::getString("startScene"), "scene1");
+  EXPECT_EQ(Settings::getString("startScene"), "scene0");
   const Json* scenes = Settings::get("buildScenes");
   ASSERT_NE(scenes, nullptr);
-  EXPECT_EQ(*scenes, Json::array({"scene1"}));
+  EXPECT_EQ(*scenes, Json::array({"scene0", "scene1"}));
   for (const char* key : {"urls.moreGames", "urls.rate", "urls.privacy"})
     EXPECT_EQ(Settings::getString(key).rfind("https://", 0), 0u) << key;
   EXPECT_EQ(Settings::getInt("ads.fill", -1), 1);
