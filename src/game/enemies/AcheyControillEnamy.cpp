@@ -5,6 +5,7 @@
 #include "engine/physics/Collider2D.h"
 #include "game/enemies/BallLauncher.h"
 #include "game/items/Manageritem.h"
+#include "game/Knockback.h"
 #include "game/match/GameKeys.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Controil.h"
@@ -79,19 +80,7 @@ void AcheyControillEnamy::hitPlayerPart(SceneObject& part, SceneObject& arrowRoo
   }
 }
 
-engine::Routine AcheyControillEnamy::GetAchy(engine::Handle<SceneObject> ob, Vec2 vt) {
-  co_await engine::wait(0);
-  SceneObject* part = ob.get();
-  if (!part) co_return;
-  if (auto* body = part->getComponent<engine::Rigidbody2D>()) {
-    body->setVelocity(Vec2(vt.x, vt.y * vt.y / 3));
-  } else {
-    engine::Rigidbody2D* added = engine::Rigidbody2D::ensureOn(*part);
-    added->setVelocity(Vec2(1, 1));
-    added->setGravityScale(1);
-    if (auto* box = part->getComponent<engine::BoxCollider2D>()) box->setEnabled(false);
-  }
-}
+engine::Routine AcheyControillEnamy::GetAchy(engine::Handle<SceneObject> ob, Vec2 vt) { return knockBack(ob, vt); }
 
 void AcheyControillEnamy::DesTroid() { object().setActive(false); }
 

@@ -8,6 +8,7 @@
 #include "game/enemies/Enmayrun.h"
 #include "game/items/FlyflowSin.h"
 #include "game/items/Manageritem.h"
+#include "game/Knockback.h"
 #include "game/match/GameKeys.h"
 #include "game/player/Arrow.h"
 #include "game/sound/SoundManager.h"
@@ -124,19 +125,7 @@ void AchyCollision::hitEnemyPart(SceneObject& part, SceneObject& arrowRoot, engi
   invoke("DestroiArchy", 3, &AchyCollision::DestroiArchy);
 }
 
-engine::Routine AchyCollision::GetAchy(engine::Handle<SceneObject> ob, Vec2 vt) {
-  co_await engine::wait(0);
-  SceneObject* part = ob.get();
-  if (!part) co_return;
-  if (auto* body = part->getComponent<engine::Rigidbody2D>()) {
-    body->setVelocity(Vec2(vt.x, vt.y * vt.y / 3));
-  } else {
-    engine::Rigidbody2D* added = engine::Rigidbody2D::ensureOn(*part);
-    added->setVelocity(Vec2(1, 1));
-    added->setGravityScale(1);
-    if (auto* box = part->getComponent<engine::BoxCollider2D>()) box->setEnabled(false);
-  }
-}
+engine::Routine AchyCollision::GetAchy(engine::Handle<SceneObject> ob, Vec2 vt) { return knockBack(ob, vt); }
 
 void AchyCollision::DestroiArchy() {
   if (SceneObject* arrowRoot = parent.get()) engine().destroy(arrowRoot);

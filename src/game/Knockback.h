@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+
+namespace game {
+
+// A part struck by an arrow is thrown at the next frame: a part with a body
+// gets (vt.x, vt.y * vt.y / 3), upward or level whatever the arrow's way;
+// one without gets a falling body at (1, 1) and loses its box collider.
+engine::Routine knockBack(engine::Handle<engine::SceneObject> ob, engine::Vec2 vt);
+
+}  // namespace game
