@@ -124,7 +124,7 @@ engine::Routine Uimanager::ChanGevalueSlide(int value) {
 }
 
 void Uimanager::OnLost() {
-  // (The game-over labels and the overlay canvas of the menus come with them.)
+  // The menus' game-over labels and overlay canvas are set here once the menus exist.
   if (engine::Text* t = txtScore.get()) t->object().setActive(false);
   invoke("ActionOnLost", 2, &Uimanager::ActionOnLost);
 }
