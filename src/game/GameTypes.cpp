@@ -11,6 +11,7 @@
 #include "game/items/Manageritem.h"
 #include "game/items/PaticalHp.h"
 #include "game/match/Uimanager.h"
+#include "game/menus/GameManager.h"
 #include "game/menus/loadMenu.h"
 #include "game/player/AchyCollision.h"
 #include "game/player/Arrow.h"
@@ -18,6 +19,7 @@
 #include "game/player/CheckHandEnamy.h"
 #include "game/player/Controil.h"
 #include "game/player/Player.h"
+#include "game/shop/ShopManger.h"
 #include "game/sound/SoundManager.h"
 #include "game/tools/Cmh.h"
 
@@ -42,6 +44,8 @@ void registerGameTypes() {
   r.add<ManagerEnamy>();
   r.add<Cmh>();
   r.add<loadMenu>();
+  r.add<GameManager>();
+  r.add<ShopManger>();
   r.add<DontDestroy>();
   r.add<RewardVideo>();
   r.add<AdsAtStart>();

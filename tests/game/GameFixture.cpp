@@ -24,7 +24,11 @@ GameFixture::GameFixture() {
 
 bool GameFixture::startMatch() {
   engine::PersistentStore::current().set("Howplay", 1);
-  if (!loadScene("scene1").empty()) return false;
+  const std::string error = loadScene("scene1");
+  if (!error.empty()) {
+    ADD_FAILURE() << error;
+    return false;
+  }
   step();
   if (!game::Uimanager::instance) return false;
   game::Uimanager::instance->OnPlay();

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/PersistentStore.h"
 #include "game/match/GameKeys.h"
+#include "game/menus/GameManager.h"
 
 namespace game {
 
@@ -23,7 +24,8 @@ void RewardVideo::HandleShowResult(engine::VideoResult result) {
       auto& store = engine::PersistentStore::current();
       store.set(keys::TotalCash, store.get(keys::TotalCash) + 20);
       engine::Log::info("Video completed - Offer a reward to the player");
-      // (The menus' cash label shows the sum once the menus are in the game.)
+      if (GameManager* menus = GameManager::instance)
+        if (engine::Text* label = menus->totalCash.get()) label->setText(std::to_string(store.get(keys::TotalCash)));
       break;
     }
   }

@@ -13,6 +13,7 @@
 #include "engine/store/PersistentStore.h"
 #include "game/enemies/ManagerEnamy.h"
 #include "game/match/GameKeys.h"
+#include "game/menus/GameManager.h"
 #include "game/player/Controil.h"
 #include "game/sound/SoundManager.h"
 
@@ -124,7 +125,12 @@ engine::Routine Uimanager::ChanGevalueSlide(int value) {
 }
 
 void Uimanager::OnLost() {
-  // The menus' game-over labels and overlay canvas are set here once the menus exist.
+  if (GameManager* menus = GameManager::instance) {
+    if (engine::Text* t = menus->gameoverScore.get()) t->setText(std::to_string(score));
+    if (engine::Text* t = menus->gameoverBest.get())
+      t->setText(std::to_string(engine::PersistentStore::current().get(keys::scoreMax)));
+    menus->raiseOverlay(true);
+  }
   if (engine::Text* t = txtScore.get()) t->object().setActive(false);
   invoke("ActionOnLost", 2, &Uimanager::ActionOnLost);
 }
@@ -190,20 +196,24 @@ void Uimanager::Replay() {
   engine().setTimeScale(1);
 }
 
+void Uimanager::replaceArcher() {
+  Controil* archer = Controil::instance;
+  if (!archer) return;
+  const Vec3 at = archer->object().transform().position();
+  engine().destroy(&archer->object());
+  int s = engine::PersistentStore::current().get(keys::SelectPlayer);
+  if (s < 0 || s >= static_cast<int>(makeplayer.size())) {
+    // As with the stored pictures: an index outside the archers takes the first.
+    engine::Log::warning("stored SelectPlayer " + std::to_string(s) + " is outside the " +
+                         std::to_string(makeplayer.size()) + " archers; taking archer 0");
+    s = 0;
+  }
+  if (!makeplayer.empty()) engine::instantiate(makeplayer[static_cast<size_t>(s)], at, engine::Quat(1, 0, 0, 0));
+}
+
 engine::Routine Uimanager::DeayOnRePlay() {
   isPlay = false;
-  if (Controil* archer = Controil::instance) {
-    const Vec3 at = archer->object().transform().position();
-    engine().destroy(&archer->object());
-    int s = engine::PersistentStore::current().get(keys::SelectPlayer);
-    if (s < 0 || s >= static_cast<int>(makeplayer.size())) {
-      // As with the stored pictures: an index outside the archers takes the first.
-      engine::Log::warning("stored SelectPlayer " + std::to_string(s) + " is outside the " +
-                           std::to_string(makeplayer.size()) + " archers; taking archer 0");
-      s = 0;
-    }
-    if (!makeplayer.empty()) engine::instantiate(makeplayer[static_cast<size_t>(s)], at, engine::Quat(1, 0, 0, 0));
-  }
+  replaceArcher();
   for (engine::SceneObject* o : engine().findAllWithTag(tags::destroid)) engine().destroy(o);
   if (ManagerEnamy* spawner = ManagerEnamy::instance) spawner->OnRePlay();
   co_await engine::wait(1);

@@ -50,6 +50,8 @@ class Uimanager : public engine::Component {
   void Replay();
   void jumpBtn();
   void sitBtn();
+  // Puts an archer of the stored choice ("SelectPlayer") where the current one stands.
+  void replaceArcher();
 
   static void describe(engine::TypeBuilder<Uimanager>& t);
 

@@ -1,0 +1,43 @@
+#pragma once
+#include <vector>
+
+#include "engine/data/Fields.h"
+
+namespace game {
+
+// The cosmetic shop: four ribbons and four blades bought with the cash total
+// and chosen to wear; the archer puts the choices on when it starts.
+class ShopManger : public engine::Component {
+  QUIVER_COMPONENT(ShopManger)
+ public:
+  using Object = engine::Handle<engine::SceneObject>;
+
+  std::vector<Object> ribbonBtn;
+  std::vector<Object> bladeBtn;
+  Object ribbonPanel;
+  Object bladePanel;
+  std::vector<int> price{0, 0, 0, 0};
+  std::vector<Object> ribbonBuy;
+  std::vector<Object> bladeBuy;
+  std::vector<Object> ribbonSelect;
+  std::vector<Object> bladeSelect;
+
+  void start() override;
+
+  void setPrefsifNot();
+  void offBuyBtn();
+  void ribbonBtnFun();
+  void bladeBtnFun();
+  void selectBtnRibbon(int val);
+  void selectBtnBlade(int val);
+  void buyBtnRibbon(int val);
+  void buyBtnBlade(int val);
+
+  static void describe(engine::TypeBuilder<ShopManger>& t);
+
+ private:
+  void buy(const char* keyPrefix, int val);
+  void select(const char* key, std::vector<Object>& markers, int val);
+};
+
+}  // namespace game
