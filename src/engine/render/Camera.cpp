@@ -12,13 +12,28 @@ float halfHeight(float size) { return size > 1e-6f ? size : 1e-6f; }
 
 Camera* Camera::main() { return Engine::exists() ? main(Engine::current()) : nullptr; }
 
+namespace {
+
+// The last main camera found: game code asks for it every frame, and a scan of
+// the whole scene each time would cost a visit of every object.
+Handle<Camera> cachedMain;
+const Engine* cachedEngine = nullptr;
+
+}  // namespace
+
 Camera* Camera::main(const Engine& engine) {
+  if (Camera* c = cachedMain.get())
+    if (cachedEngine == &engine && c->isMain && c->enabled() && !c->object().isDestroyed() &&
+        c->object().activeInHierarchy())
+      return c;
   Camera* found = nullptr;
   engine.visit([&](SceneObject& o) {
     if (found || !o.activeInHierarchy()) return;
     for (Camera* c : o.getComponents<Camera>())
       if (c->isMain && c->enabled() && !found) found = c;
   });
+  cachedMain = Handle<Camera>(found);
+  cachedEngine = &engine;
   return found;
 }
 
