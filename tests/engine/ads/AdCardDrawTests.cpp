@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AdsFixture.h"
+#include "SoftwareScreen.h"
 #include "engine/render/ui/Canvas.h"
 #include "engine/render/ui/Image.h"
 #include "engine/render/ui/RectTransform.h"
@@ -21,12 +22,9 @@ class AdCardDraw : public testing_support::AdsFixture {
   static constexpr int kWidth = 960, kHeight = 540;
   void SetUp() override {
     engine().setScreenSize(kWidth, kHeight);
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(surface_, nullptr) << SDL_GetError();
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
+    ASSERT_TRUE(screen_.ok()) << SDL_GetError();
     ui_ = &engine().addSystem(std::make_unique<UISystem>());
-    ui_->setRenderer(renderer_);
+    ui_->setRenderer(screen_.renderer());
 
     SceneObject* hud = engine().createObject("Hud");
     hud->addComponent<RectTransform>()->stretch();
@@ -37,23 +35,15 @@ class AdCardDraw : public testing_support::AdsFixture {
   }
   void TearDown() override {
     if (ui_) ui_->setRenderer(nullptr);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
   }
   void frame() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    screen_.clear();
     step();
-    SDL_RenderFlush(renderer_);
+    screen_.flush();
   }
-  SDL_Color at(int x, int y) const {  // origin bottom-left
-    const auto* row = static_cast<const Uint8*>(surface_->pixels) + (kHeight - 1 - y) * surface_->pitch;
-    const Uint8* p = row + x * 4;
-    return SDL_Color{p[0], p[1], p[2], p[3]};
-  }
+  SDL_Color at(int x, int y) const { return screen_.at(x, y); }
 
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  testing_support::SoftwareScreen screen_{kWidth, kHeight};
   UISystem* ui_ = nullptr;
 };
 
@@ -66,7 +56,7 @@ TEST_F(AdCardDraw, TheCardCoversEveryCanvasOfTheGame) {
   ads->ShowRewardedVideo("rewardedVideo", [](VideoResult) {});
   for (int i = 0; i < 6; ++i) frame();
   ASSERT_TRUE(ads->card().skipShown());
-  if (const char* path = std::getenv("QUIVER_AD_CARD_PNG")) IMG_SavePNG(surface_, path);
+  if (const char* path = std::getenv("QUIVER_AD_CARD_PNG")) IMG_SavePNG(screen_.surface(), path);
 
   // Outside the panel: the backdrop, dark, with barely a trace of the red beneath.
   SDL_Color corner = at(10, 10);

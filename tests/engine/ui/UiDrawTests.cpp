@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "SoftwareScreen.h"
 #include "UiFixture.h"
 
 using namespace engine;
@@ -13,30 +14,18 @@ class UiDraw : public UiFixture {
  protected:
   void SetUp() override {
     engine().setScreenSize(kWidth, kHeight);  // half the reference size
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(surface_, nullptr) << SDL_GetError();
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
+    ASSERT_TRUE(screen_.ok()) << SDL_GetError();
+    renderer_ = screen_.renderer();
     ui().setRenderer(renderer_);
   }
-  void TearDown() override {
-    ui().setRenderer(nullptr);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
-  }
+  void TearDown() override { ui().setRenderer(nullptr); }
   // One frame drawn over black.
   void frame() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    screen_.clear();
     step();
-    SDL_RenderFlush(renderer_);
+    screen_.flush();
   }
-  // The colour at a screen pixel, origin bottom-left.
-  SDL_Color at(int x, int y) const {
-    const auto* row = static_cast<const Uint8*>(surface_->pixels) + (kHeight - 1 - y) * surface_->pitch;
-    const Uint8* p = row + x * 4;
-    return SDL_Color{p[0], p[1], p[2], p[3]};
-  }
+  SDL_Color at(int x, int y) const { return screen_.at(x, y); }
   static bool same(SDL_Color c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b; }
   int countWhere(const UiRect& r, const std::function<bool(SDL_Color)>& pred) const {
     int n = 0;
@@ -52,7 +41,7 @@ class UiDraw : public UiFixture {
   }
 
   static constexpr int kWidth = 960, kHeight = 540;
-  SDL_Surface* surface_ = nullptr;
+  testing_support::SoftwareScreen screen_{kWidth, kHeight};
   SDL_Renderer* renderer_ = nullptr;
 };
 
