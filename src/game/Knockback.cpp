@@ -19,4 +19,13 @@ engine::Routine knockBack(engine::Handle<engine::SceneObject> ob, engine::Vec2 v
   }
 }
 
+void pushAtRandomPoint(engine::Rigidbody2D& body, engine::Random& random, engine::Vec2 fx, engine::Vec2 fy,
+                       float pointRange) {
+  const float x = random.range(fx.x, fx.y);
+  const float y = random.range(fy.x, fy.y);
+  const float px = random.range(-pointRange, pointRange);
+  const float py = random.range(-pointRange, pointRange);
+  body.addForceAtPosition(engine::Vec2(x, y), engine::Vec2(px, py));
+}
+
 }  // namespace game

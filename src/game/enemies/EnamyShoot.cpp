@@ -10,6 +10,7 @@
 #include "engine/physics/HingeJoint2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/GameMath.h"
+#include "game/Knockback.h"
 #include "game/enemies/BallLauncher.h"
 #include "game/enemies/ManagerEnamy.h"
 #include "game/items/Manageritem.h"
@@ -160,24 +161,15 @@ void EnamyShoot::OnDie() {
   }
   if (engine::SceneObject* arrow = archy.get()) arrow->setParent(nullptr, true);
   engine::Random& random = engine().random();
-  auto forcePoint = [&] {
-    const float x = random.range(-focereposition, focereposition);
-    const float y = random.range(-focereposition, focereposition);
-    return Vec2(x, y);
-  };
   if (engine::SceneObject* bow = cung.get()) {
     engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*bow);
     if (auto* edge = bow->getComponent<engine::EdgeCollider2D>()) edge->setEnabled(true);
-    const float fx = random.range(-focere, focere);
-    const float fy = random.range(10.f, focere);
-    body->addForceAtPosition(Vec2(fx, fy), forcePoint());
+    pushAtRandomPoint(*body, random, Vec2(-focere, focere), Vec2(10, focere), focereposition);  // always upward
   }
   if (engine::SceneObject* arrow = archy.get()) {
     engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*arrow);
     body->setGravityScale(1);
-    const float fx = random.range(-focere, focere);
-    const float fy = random.range(-focere, focere);
-    body->addForceAtPosition(Vec2(fx, fy), forcePoint());
+    pushAtRandomPoint(*body, random, Vec2(-focere, focere), Vec2(-focere, focere), focereposition);
   }
   isdie = true;
   invoke("OndesTroid", 3.2f, &EnamyShoot::OndesTroid);

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/FreeFallBody.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "game/Knockback.h"
 #include "game/items/Manageritem.h"
 #include "game/match/GameKeys.h"
 #include "game/match/Uimanager.h"
@@ -74,14 +75,8 @@ void EnamyrunAcyack::onCollisionEnter2D(engine::Collider2D& other) {
     if (archer->checkDie <= 0) {
       if (Uimanager* ui = Uimanager::instance) ui->startBarChange(-100);
       archer->OnDie();
-      if (auto* body = struck.getComponent<engine::Rigidbody2D>()) {
-        engine::Random& random = engine().random();
-        const float fx = random.range(-focere, focere);
-        const float fy = random.range(-focere, focere);
-        const float px = random.range(-focereposition, focereposition);
-        const float py = random.range(-focereposition, focereposition);
-        body->addForceAtPosition(Vec2(fx, fy), Vec2(px, py));
-      }
+      if (auto* body = struck.getComponent<engine::Rigidbody2D>())
+        pushAtRandomPoint(*body, engine().random(), Vec2(-focere, focere), Vec2(-focere, focere), focereposition);
     }
   }
   const Vec3 at = object().transform().position();

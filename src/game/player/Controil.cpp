@@ -13,6 +13,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/store/PersistentStore.h"
 #include "game/GameMath.h"
+#include "game/Knockback.h"
 #include "game/match/GameKeys.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Arrow.h"
@@ -81,13 +82,8 @@ void Controil::OnDie() {
     if (auto* body = main->getComponent<engine::Rigidbody2D>()) body->setKinematic(false);
   engine::SceneObject* arrow = arrchy.get();
   if (arrow) arrow->setParent(nullptr, true);
-  engine::Random& random = engine().random();
   auto push = [&](engine::Rigidbody2D& body) {
-    const float fx = random.range(-focere, focere);
-    const float fy = random.range(-focere, focere);
-    const float px = random.range(-focereposition, focereposition);
-    const float py = random.range(-focereposition, focereposition);
-    body.addForceAtPosition(Vec2(fx, fy), Vec2(px, py));
+    pushAtRandomPoint(body, engine().random(), Vec2(-focere, focere), Vec2(-focere, focere), focereposition);
   };
   if (engine::SceneObject* bow = cung.get()) {
     engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*bow);
