@@ -1,25 +1,16 @@
 #include "GameFixture.h"
 
-#include "engine/audio/AudioSystem.h"
-#include "engine/anim/AnimationSystem.h"
-#include "engine/physics/PhysicsSystem.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/render/ui/UISystem.h"
+#include "app/Modules.h"
 #include "engine/store/PersistentStore.h"
-#include "game/GameTypes.h"
 #include "game/match/Uimanager.h"
 
 namespace testing_support {
 
 GameFixture::GameFixture() {
-  game::registerGameTypes();
+  app::registerAllTypes();
   engine().setScreenSize(1920, 1080);
-  // The systems the game runs on, in the program's order; nothing is drawn or heard.
-  engine().addSystem(std::make_unique<engine::UISystem>());
-  engine().addSystem(std::make_unique<engine::PhysicsSystem>());
-  engine().addSystem(std::make_unique<engine::AudioSystem>());
-  engine().addSystem(std::make_unique<engine::AnimationSystem>());
-  engine().addSystem(std::make_unique<engine::RenderSystem>());
+  // The program's own systems, headless: nothing is drawn or heard.
+  app::addModuleSystems(engine(), app::Backend{});
 }
 
 bool GameFixture::startMatch() {
