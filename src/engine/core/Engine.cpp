@@ -343,14 +343,7 @@ void Engine::endOfFrameDestruction() {
   removedComponents_.clear();
 }
 
-void Engine::visit(const std::function<void(SceneObject&)>& fn) const {
-  std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-    if (o.destroyed_) return;
-    fn(o);
-    for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
-  };
-  for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
-}
+void Engine::visit(const std::function<void(SceneObject&)>& fn) const { forEachObject(fn); }
 
 std::vector<SceneObject*> Engine::allObjects() const {
   std::vector<SceneObject*> out;

@@ -105,14 +105,19 @@ class Engine {
   template <class T>
   std::vector<T*> findComponents(bool activeOnly = true) const {
     std::vector<T*> out;
-    visit([&](SceneObject& o) {
+    forEachObject([&](SceneObject& o) {
       if (activeOnly && !o.activeInHierarchy()) return;
-      for (T* c : o.getComponents<T>()) out.push_back(c);
+      o.appendComponents(out);
     });
     return out;
   }
   // Depth-first, in sibling order, over objects not marked for destruction.
   void visit(const std::function<void(SceneObject&)>& fn) const;
+  // The same walk for callers in a frame's hot path: no std::function per object.
+  template <class F>
+  void forEachObject(F&& fn) const {
+    for (size_t i = 0; i < roots_.size(); ++i) walkObjects(*roots_[i], fn);
+  }
 
   // --- scenes -------------------------------------------------------------
   void setSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
@@ -160,6 +165,12 @@ class Engine {
     uint64_t seq = 0;
   };
 
+  template <class F>
+  static void walkObjects(SceneObject& o, F& fn) {
+    if (o.destroyed_) return;
+    fn(o);
+    for (size_t i = 0; i < o.children_.size(); ++i) walkObjects(*o.children_[i], fn);
+  }
   void runStarts();
   void runUpdates();
   void runInvokes();

@@ -78,10 +78,15 @@ class SceneObject : public Tracked {
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
+    appendComponents(out);
+    return out;
+  }
+  // Adds this object's components of type T to `out` (searches over many objects).
+  template <class T>
+  void appendComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
       if (!c->removed_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    return out;
   }
   template <class T>
   T* getComponentInParent() {

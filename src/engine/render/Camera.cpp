@@ -27,7 +27,7 @@ Camera* Camera::main(const Engine& engine) {
         c->object().activeInHierarchy())
       return c;
   Camera* found = nullptr;
-  engine.visit([&](SceneObject& o) {
+  engine.forEachObject([&](SceneObject& o) {
     if (found || !o.activeInHierarchy()) return;
     for (Camera* c : o.getComponents<Camera>())
       if (c->isMain && c->enabled() && !found) found = c;
