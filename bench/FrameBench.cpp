@@ -1,6 +1,8 @@
 // What one frame of the game scene costs: the match running with the archer
 // shooting every third of a second, headless, and drawn by the software
-// renderer at 1920 x 1080.
+// renderer at 1920 x 1080. The match starts again (seeded, outside the timing)
+// every kCycle frames, so that every run measures the same 20 seconds of play
+// however many iterations it takes.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -10,10 +12,13 @@
 #include "app/Modules.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "AllocCounter.h"
 #include "engine/store/PersistentStore.h"
 #include "game/match/Uimanager.h"
 
 namespace {
+
+constexpr uint64_t kCycle = 1200;
 
 class Match {
  public:
@@ -27,10 +32,19 @@ class Match {
     backend.renderer = renderer;
     app::addModuleSystems(engine_, backend);
     app::installSceneLoading(engine_);
+    restart();
+  }
+  // The match from its start: the scene loaded again, play pressed, 30 frames run.
+  void restart() {
+    engine_.random().seed(1);
+    count_ = 0;
     ok_ = engine_.loadSceneNow("scene1").empty();
     if (ok_ && game::Uimanager::instance) game::Uimanager::instance->OnPlay();
     for (int i = 0; i < 30; ++i) frame();
+    played_ = 0;
   }
+  // Starts the match again once a cycle has been played.
+  bool cycleDone() const { return played_ >= kCycle; }
   ~Match() { app::detachRenderer(engine_); }
   bool ok() const { return ok_; }
 
@@ -42,6 +56,7 @@ class Match {
     if (phase > 0 && phase < 10) p.position = {900.f - 20 * phase, 500.f - 12 * phase};
     if (phase == 10) p.down = false, p.releasedThisFrame = true;
     engine_.runFrame(1 / 60.f);
+    ++played_;
   }
   size_t objects() const { return engine_.allObjects().size(); }
 
@@ -49,13 +64,30 @@ class Match {
   engine::Engine engine_;
   bool ok_ = false;
   uint64_t count_ = 0;
+  uint64_t played_ = 0;
 };
+
+void run(benchmark::State& state, Match& match) {
+  uint64_t allocations = 0, frames = 0;
+  for (auto _ : state) {
+    if (match.cycleDone()) {
+      state.PauseTiming();
+      match.restart();
+      state.ResumeTiming();
+    }
+    const uint64_t before = bench::allocationCount();
+    match.frame();
+    allocations += bench::allocationCount() - before;
+    ++frames;
+  }
+  state.counters["objects"] = static_cast<double>(match.objects());
+  state.counters["allocs/frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+}
 
 void BM_MatchFrameHeadless(benchmark::State& state) {
   Match match(nullptr);
   if (!match.ok()) return state.SkipWithError("the game scene did not load");
-  for (auto _ : state) match.frame();
-  state.counters["objects"] = static_cast<double>(match.objects());
+  run(state, match);
 }
 BENCHMARK(BM_MatchFrameHeadless)->Unit(benchmark::kMicrosecond);
 
@@ -66,8 +98,7 @@ void BM_MatchFrameDrawn(benchmark::State& state) {
   {
     Match match(renderer);
     if (!match.ok()) return state.SkipWithError("the game scene did not load");
-    for (auto _ : state) match.frame();
-    state.counters["objects"] = static_cast<double>(match.objects());
+    run(state, match);
   }
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);

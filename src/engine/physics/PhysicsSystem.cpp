@@ -4,6 +4,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -987,13 +988,16 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     pendingExits.clear();
   }
 
-  void step(float dt, Vec3 freeFallGravity) {
+  void step(float dt, Vec3 freeFallGravity, uint64_t& worldStepNanoseconds) {
     prepare();
     std::unordered_map<b2Body*, Start> starts;
     for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
       if (b->GetType() != b2_staticBody) starts[b] = {b->GetTransform(), b->GetAngle()};
     began.clear();
+    const auto t0 = std::chrono::steady_clock::now();
     world.Step(dt, kVelocityIterations, kPositionIterations);
+    worldStepNanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
     writeBack();
     fall(dt, freeFallGravity);
     std::vector<Event> events = collectEvents(starts);
@@ -1076,7 +1080,7 @@ void PhysicsSystem::physics(Engine& engine) {
     accumulator_ -= fixedStep_;
     ++steps;
     ++stepCount_;
-    world_->step(fixedStep_, freeFallGravity_);
+    world_->step(fixedStep_, freeFallGravity_, worldStepNanoseconds_);
   }
   if (accumulator_ + kSlack >= fixedStep_) accumulator_ = std::fmod(accumulator_, static_cast<double>(fixedStep_));
   if (accumulator_ < 0) accumulator_ = 0;

@@ -46,6 +46,9 @@ class PhysicsSystem : public System {
   void setMaxStepsPerFrame(int steps) { maxSteps_ = steps < 1 ? 1 : steps; }
   // Fixed steps run since the system was made.
   uint64_t stepCount() const { return stepCount_; }
+  // Wall time spent inside Box2D's world step since the system was made (for
+  // frame-cost measurements).
+  uint64_t worldStepNanoseconds() const { return worldStepNanoseconds_; }
 
   // What the components report about themselves.
   // The body, collider, joint or free fall takes part now.
@@ -69,6 +72,7 @@ class PhysicsSystem : public System {
   int maxSteps_ = kDefaultMaxStepsPerFrame;
   double accumulator_ = 0;
   uint64_t stepCount_ = 0;
+  uint64_t worldStepNanoseconds_ = 0;
 };
 
 }  // namespace engine
