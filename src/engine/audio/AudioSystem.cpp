@@ -87,7 +87,7 @@ void AudioSystem::syncVolumes() {
 }
 
 void AudioSystem::componentChanged(Engine& engine, Component& component) {
-  if (dynamic_cast<AudioListener*>(&component)) refreshListener(engine);
+  if (componentCast<AudioListener>(&component)) refreshListener(engine);
 }
 
 void AudioSystem::endFrame(Engine& engine) {

@@ -7,6 +7,16 @@ namespace engine {
 
 Component::~Component() = default;
 
+namespace detail {
+void registerComponentType(ComponentType& type, const std::type_info& actual) {
+  static uint32_t count = 0;
+  if (type.index == 0) type.index = ++count;
+  // A subclass without a type declaration of its own reports its base's id:
+  // casts of that id then ask the run-time type information every time.
+  if (!type.shared && *type.info != actual) type.shared = true;
+}
+}  // namespace detail
+
 Engine& Component::engine() const { return object_->engine(); }
 
 void Component::setEnabled(bool enabled) {

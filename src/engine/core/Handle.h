@@ -26,12 +26,22 @@ class Tracked {
   Tracked& operator=(const Tracked&) = delete;
   HandleId handleId() const { return id_; }
 
+  // What a handle may be cast to without asking the run-time type information.
+  enum class Kind : uint8_t { Other, Object, Component };
+  Kind trackedKind() const { return kind_; }
+
  protected:
   void retireHandle();
+  Kind kind_ = Kind::Other;
 
  private:
   HandleId id_;
 };
+
+// The target of a live handle as T, or null. Scene objects and components are
+// told apart by their kind and components by their type id (Component.h).
+template <class T>
+T* trackedCast(Tracked* t);
 
 namespace detail {
 Tracked* resolveHandle(HandleId id);
@@ -51,7 +61,7 @@ class Handle {
 
   T* get() const {
     Tracked* t = detail::resolveHandle(id_);
-    return t ? dynamic_cast<T*>(t) : nullptr;
+    return t ? trackedCast<T>(t) : nullptr;
   }
   explicit operator bool() const { return get() != nullptr; }
   T* operator->() const {

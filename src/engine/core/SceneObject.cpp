@@ -8,7 +8,9 @@
 namespace engine {
 
 SceneObject::SceneObject(Engine& engine, std::string name)
-    : engine_(&engine), id_(engine.nextObjectId_++), name_(std::move(name)), transform_(*this) {}
+    : engine_(&engine), id_(engine.nextObjectId_++), name_(std::move(name)), transform_(*this) {
+  kind_ = Kind::Object;
+}
 
 SceneObject::~SceneObject() = default;
 
@@ -88,6 +90,9 @@ std::string SceneObject::path() const {
 Component* SceneObject::addComponent(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->object_ = this;
+  detail::registerComponentType(const_cast<ComponentType&>(c->componentType()), typeid(*c));
+  c->ticks_ = c->hasUpdate();
+  c->ordinal_ = nextOrdinal_++;
   components_.push_back(std::move(component));
   engine_->componentAdded(*c);
   return c;

@@ -17,6 +17,7 @@ class Engine;
 // to refer to one across frames.
 class SceneObject : public Tracked {
  public:
+  static constexpr bool kIsSceneObject = true;
   SceneObject(Engine& engine, std::string name);
   ~SceneObject() override;
 
@@ -72,7 +73,7 @@ class SceneObject : public Tracked {
   T* getComponent() const {
     for (auto& c : components_)
       if (!c->removed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = componentCast<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -86,7 +87,7 @@ class SceneObject : public Tracked {
   void appendComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
       if (!c->removed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = componentCast<T>(c.get())) out.push_back(t);
   }
   template <class T>
   T* getComponentInParent() {
@@ -109,6 +110,7 @@ class SceneObject : public Tracked {
   bool keepAcrossLoads_ = false;
   bool destroyed_ = false;
   bool awoken_ = false;  // its components have had their creation call
+  uint32_t nextOrdinal_ = 0;
   Transform transform_;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;

@@ -267,7 +267,7 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
       const UiRect screen = layout.screenRect();
       for (Component* c : o.components()) {
         if (!c->isLive()) continue;
-        if (auto* image = dynamic_cast<Image*>(c)) {
+        if (auto* image = componentCast<Image>(c)) {
           Color color = image->color();
           if (auto it = tints.find(image); it != tints.end()) color = multiply(color, it->second);
           if (const Sprite* sprite = image->sprite.get()) {
@@ -287,7 +287,7 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
           } else {
             appendShape(batch, screen, image->shape, radius, color);
           }
-        } else if (auto* text = dynamic_cast<Text*>(c)) {
+        } else if (auto* text = componentCast<Text>(c)) {
           batch.draw(renderer, screenHeight);  // what is beneath the text first
           batch.clear();
           drawText(*text, layout, canvasScale, renderer, screenHeight);
