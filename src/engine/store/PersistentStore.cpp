@@ -2,16 +2,16 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -36,20 +36,88 @@ std::string timeStamp() {
   return buf;
 }
 
-// Why `j` is not a valid store, or "" if it is.
-std::string validate(const Json& j) {
-  if (!j.is_object()) return std::string("the top level is ") + j.type_name() + ", not an object";
-  for (auto& [key, v] : j.items()) {
-    bool ok = false;
-    if (v.is_number_unsigned()) ok = v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
-    else if (v.is_number_integer()) {
-      const int64_t n = v.get<int64_t>();
-      ok = n >= INT32_MIN && n <= INT32_MAX;
+// `text` for a message: control characters escaped, cut short after `max`
+// bytes ("..." added).
+std::string cutShort(std::string_view text, size_t max) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < max; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
     }
-    if (!ok) return "the value of \"" + key + "\" is " + v.dump() + ", not a 32-bit integer";
   }
-  return {};
+  if (text.size() > max) out += "...";
+  return out;
 }
+
+std::string quoteShort(std::string_view text) { return "\"" + cutShort(text, 40) + "\""; }
+
+// A parse error's own words, without the library's prefix, on one short line.
+std::string shortParseError(std::string_view what) {
+  if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string_view::npos)
+    what.remove_prefix(what.find("] ") + 2);
+  return cutShort(what, 120);
+}
+
+// Reads a saved state as it is parsed and stops at the first value that
+// cannot be in one, so no nesting is ever followed and nothing is built but
+// the values.
+class FlatIntObjectReader final : public nlohmann::json_sax<Json> {
+ public:
+  StoreFileContent out;
+
+  bool null() override { return refuse("null", "null"); }
+  bool boolean(bool v) override { return refuse("a boolean", v ? "true" : "false"); }
+  bool number_integer(number_integer_t v) override {
+    if (v < INT32_MIN || v > INT32_MAX) return refuse("a number", std::to_string(v));
+    return integer(static_cast<int>(v));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (v > static_cast<number_unsigned_t>(INT32_MAX)) return refuse("a number", std::to_string(v));
+    return integer(static_cast<int>(v));
+  }
+  bool number_float(number_float_t, const string_t& text) override { return refuse("a number", cutShort(text, 40)); }
+  bool string(string_t& v) override { return refuse("a string", quoteShort(v)); }
+  bool binary(binary_t&) override { return refuse("binary data", "binary data"); }
+  bool start_object(std::size_t) override {
+    if (depth_ > 0) return refuse("an object", "an object");
+    depth_ = 1;
+    return true;
+  }
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() override {
+    depth_ = 0;
+    return true;
+  }
+  bool start_array(std::size_t) override { return refuse("an array", "an array"); }
+  bool end_array() override { return true; }  // not reached: an array ends the parse
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    out.error = "not JSON: " + shortParseError(e.what());
+    return false;
+  }
+
+ private:
+  bool integer(int v) {
+    if (depth_ == 0) return refuse("a number", std::to_string(v));
+    out.values[key_] = v;
+    return true;
+  }
+  // A value of `kind`, shown as `shown`, that has no place in a saved state.
+  bool refuse(const char* kind, const std::string& shown) {
+    if (depth_ == 0) out.error = std::string("the top level is ") + kind + ", not an object";
+    else out.error = "the value of " + quoteShort(key_) + " is " + shown + ", not a 32-bit integer";
+    return false;
+  }
+  int depth_ = 0;
+  std::string key_;
+};
 
 }  // namespace
 
@@ -88,37 +156,74 @@ std::string PersistentStore::defaultFolder() {
   return out;
 }
 
-void PersistentStore::load() {
-  std::error_code ec;
-  const fs::file_status st = fs::status(file_, ec);
-  if (st.type() == fs::file_type::not_found) return;  // first run: defaults
-  std::string text;
-  std::ifstream in;
-  if (st.type() == fs::file_type::regular) in.open(file_, std::ios::binary);
-  if (in.is_open()) {
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+StoreFileContent PersistentStore::parseFile(std::string_view text) {
+  StoreFileContent result;
+  if (text.empty()) {
+    result.error = "the file is empty";
+    return result;
   }
-  if (!in.is_open() || in.bad()) {
+  if (text.size() > kMaxFileBytes) {
+    result.error = "the file is larger than a saved state can be (" + std::to_string(kMaxFileBytes) + " bytes)";
+    return result;
+  }
+  // The parser would take a NUL byte for the end of the text.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    result.error = "the file holds a NUL byte (at byte " + std::to_string(nul) + ")";
+    return result;
+  }
+  FlatIntObjectReader reader;
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text.begin(), text.end(), &reader);
+  } catch (const std::exception& e) {  // the library's own limits (never seen, but not a crash)
+    reader.out.error = shortParseError(e.what());
+  }
+  if (!ok && reader.out.error.empty()) reader.out.error = "not a saved state";
+  if (!reader.out.error.empty()) reader.out.values.clear();
+  return std::move(reader.out);
+}
+
+void PersistentStore::load() {
+  // Opened without blocking (a pipe in its place must not hang the start),
+  // then checked to be a regular file through the open descriptor.
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int openError = fd < 0 ? errno : 0;
+  if (openError == ENOENT) return;  // first run: defaults
+  struct stat st {};
+  const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::string text;
+  bool readAll = regular;
+  if (regular) {
+    // One byte past the limit is enough to know the file is too large.
+    const size_t want = std::min<size_t>(static_cast<size_t>(st.st_size), kMaxFileBytes) + 1;
+    text.resize(want);
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(fd, text.data() + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        readAll = false;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+  }
+  const std::string why = fd < 0 ? std::strerror(openError) : !regular ? std::string("not a regular file") : std::string("a read failed");
+  if (fd >= 0) ::close(fd);
+  if (!readAll) {
     // Not ours to replace: keep it, and every change in memory.
-    Log::warning("store: cannot read " + file_.string() + "; the saved state is kept in memory only");
+    Log::warning("store: cannot read " + file_.string() + " (" + why + "); the saved state is kept in memory only");
     file_.clear();
     return;
   }
-  Json j;
-  std::string reason;
-  try {
-    j = Json::parse(text);
-    reason = validate(j);
-  } catch (const Json::exception& e) {
-    reason = text.empty() ? std::string("the file is empty") : std::string(e.what());
-  }
-  if (!reason.empty()) {
-    moveAside(reason);
+  StoreFileContent content = parseFile(text);
+  if (!content.error.empty()) {
+    moveAside(content.error);
     return;
   }
-  for (auto& [key, v] : j.items()) values_[key] = static_cast<int>(v.get<int64_t>());
+  values_ = std::move(content.values);
 }
 
 void PersistentStore::moveAside(const std::string& reason) {

@@ -12,24 +12,41 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/System.h"
 
 namespace engine {
 
+// What the text of a saved-state file holds: its values, or why it is not a
+// saved state.
+struct StoreFileContent {
+  std::map<std::string, int> values;
+  std::string error;  // "" for a valid file; else its first fault, cut short
+};
+
 class PersistentStore : public System {
  public:
   static constexpr const char* kFileName = "store.json";
+  // A saved state holds a few hundred bytes; a larger file is not one.
+  static constexpr size_t kMaxFileBytes = 1 << 20;
+
+  // Reads the text of a saved-state file: one JSON object whose values are
+  // all 32-bit signed integers (a repeated key: the last one counts). Any
+  // other text gives an error naming the first offending key or type. Never
+  // throws; the work is linear in the text and the stack does not grow with
+  // its nesting.
+  static StoreFileContent parseFile(std::string_view text);
 
   // Memory only: nothing is read or written (tests, or no usable data folder).
   PersistentStore();
   // Backed by `folder`/store.json, read now. The folder is created with its
-  // parents if missing. A file that cannot be parsed, is not an object or
-  // holds a value that is not a 32-bit integer is moved aside with a warning
-  // and the store starts empty; if it cannot be moved aside (or cannot be
-  // read at all) the store keeps running in memory so the file is never
-  // written over unread.
+  // parents if missing. A regular file whose text parseFile() refuses is
+  // moved aside with one warning and the store starts empty; if it cannot be
+  // moved aside, or is not a regular file that can be read (a folder, a
+  // pipe, no permission), it is left as it is and the store keeps running in
+  // memory, so the file is never written over unread.
   explicit PersistentStore(const std::filesystem::path& folder);
   // Writes any unsaved change (the orderly end of the program).
   ~PersistentStore() override;

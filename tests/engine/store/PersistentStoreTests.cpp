@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <map>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -202,16 +205,30 @@ TEST_F(StoreFile, AMissingFolderIsCreatedWithItsParents) {
   EXPECT_EQ(nlohmann::json::parse(readText(nested / "store.json")), nlohmann::json({{"FirstTime", 1}}));
 }
 
+std::string repeated(const std::string& part, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+// A saved state as the game writes it, with one byte's bits flipped.
+std::string bitFlipped() {
+  std::string text = "{\n  \"Sound\": 1,\n  \"TotalCash\": 42\n}\n";
+  text[10] = static_cast<char>(text[10] ^ 0x5a);  // the quote after "Sound" becomes 'x'
+  return text;
+}
+
 struct CorruptCase {
-  const char* what;
-  const char* text;
+  std::string what;
+  std::string text;
+  std::string reason;  // in the warning
 };
 void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.what; }
 
 class CorruptStoreFile : public StoreFile, public ::testing::WithParamInterface<CorruptCase> {};
 
-TEST_P(CorruptStoreFile, IsMovedAsideWithAWarningAndDefaultsUsed) {
-  const std::string text = GetParam().text;
+TEST_P(CorruptStoreFile, IsMovedAsideWithOneShortWarningAndDefaultsUsed) {
+  const std::string& text = GetParam().text;
   writeText(file, text);
   {
     PersistentStore s(dir);
@@ -222,7 +239,14 @@ TEST_P(CorruptStoreFile, IsMovedAsideWithAWarningAndDefaultsUsed) {
     auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readText(aside[0]), text);  // kept byte for byte
-    EXPECT_EQ(countLogLines(LogLevel::Warning, aside[0].string()), 1);
+    ASSERT_EQ(Log::lines().size(), 1u);
+    const std::string& warning = Log::lines()[0].text;
+    EXPECT_EQ(Log::lines()[0].level, LogLevel::Warning);
+    EXPECT_NE(warning.find(file.string() + " is corrupt"), std::string::npos) << warning;
+    EXPECT_NE(warning.find(aside[0].string()), std::string::npos) << warning;
+    EXPECT_NE(warning.find("(" + GetParam().reason), std::string::npos) << warning;
+    EXPECT_LT(warning.size(), 2 * file.string().size() + 300) << "cut short";
+    EXPECT_EQ(warning.find('\n'), std::string::npos);
 
     s.set("scoreMax", 1);
     s.save();
@@ -232,17 +256,81 @@ TEST_P(CorruptStoreFile, IsMovedAsideWithAWarningAndDefaultsUsed) {
   EXPECT_EQ(readText(asideFiles()[0]), text);
 }
 
+const std::string kLongKey = repeated("k", 100000);
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CorruptStoreFile,
-    ::testing::Values(CorruptCase{"empty", ""}, CorruptCase{"not JSON", "scoreMax=3"},
-                      CorruptCase{"cut short", R"({"scoreMax": 3, "Sound)"},
-                      CorruptCase{"an array", "[1, 2]"}, CorruptCase{"a number", "7"},
-                      CorruptCase{"a fraction", R"({"scoreMax": 1.5})"},
-                      CorruptCase{"above 32 bits", R"({"scoreMax": 1, "TotalCash": 2147483648})"},
-                      CorruptCase{"below 32 bits", R"({"TotalCash": -2147483649})"},
-                      CorruptCase{"huge", R"({"TotalCash": 18446744073709551615})"},
-                      CorruptCase{"a string", R"({"Sound": "1"})"}, CorruptCase{"a boolean", R"({"Sound": true})"},
-                      CorruptCase{"null", R"({"Sound": null})"}, CorruptCase{"an object", R"({"Sound": {}})"}));
+    ::testing::Values(
+        CorruptCase{"empty", "", "the file is empty"},
+        CorruptCase{"blank", " \n\t ",
+                    "not JSON: parse error at line 2, column 3: syntax error while parsing value - unexpected end of input"},
+        CorruptCase{"not JSON", "scoreMax=3", "not JSON: parse error at line 1, column 1: syntax error while parsing value - invalid literal"},
+        CorruptCase{"cut short", R"({"scoreMax": 3, "Sound)",
+                    "not JSON: parse error at line 1, column 23: syntax error while parsing object key - invalid string: missing closing quote"},
+        CorruptCase{"cut after a value", R"({"scoreMax": 3)",
+                    "not JSON: parse error at line 1, column 15: syntax error while parsing object - unexpected end of input; expected '}'"},
+        CorruptCase{"zero-filled", std::string(4096, '\0'), "the file holds a NUL byte (at byte 0)"},
+        CorruptCase{"NUL inside", std::string("{\"Sound\": 1,\0 \"TotalCash\": 2}", 30), "the file holds a NUL byte (at byte 12)"},
+        CorruptCase{"zeros after the object", std::string("{\"Sound\": 1}\0\0\0\0", 16), "the file holds a NUL byte (at byte 12)"},
+        CorruptCase{"bit-flipped", bitFlipped(),
+                    "not JSON: parse error at line 3, column 0: syntax error while parsing object key - invalid string: control character U+000A (LF)"},
+        CorruptCase{"not UTF-8", "{\"Sound\xff\": 1}",
+                    "not JSON: parse error at line 1, column 8: syntax error while parsing object key - invalid string: ill-formed UTF-8 byte"},
+        CorruptCase{"text after the object", R"({"Sound": 1} {"Sound": 0})",
+                    "not JSON: parse error at line 1, column 14: syntax error while parsing value - unexpected '{'; expected end of input"},
+        CorruptCase{"an array", "[1, 2]", "the top level is an array, not an object"},
+        CorruptCase{"a number", "7", "the top level is a number, not an object"},
+        CorruptCase{"a string", R"("Sound")", "the top level is a string, not an object"},
+        CorruptCase{"null", "null", "the top level is null, not an object"},
+        CorruptCase{"a fraction", R"({"scoreMax": 1.5})", "the value of \"scoreMax\" is 1.5, not a 32-bit integer"},
+        CorruptCase{"an exponent", R"({"scoreMax": 1e3})", "the value of \"scoreMax\" is 1e3, not a 32-bit integer"},
+        CorruptCase{"above 32 bits", R"({"scoreMax": 1, "TotalCash": 2147483648})",
+                    "the value of \"TotalCash\" is 2147483648, not a 32-bit integer"},
+        CorruptCase{"below 32 bits", R"({"TotalCash": -2147483649})",
+                    "the value of \"TotalCash\" is -2147483649, not a 32-bit integer"},
+        CorruptCase{"beyond 64 bits", R"({"TotalCash": 18446744073709551616})",
+                    "the value of \"TotalCash\" is 18446744073709551616, not a 32-bit integer"},
+        CorruptCase{"a long number", "{\"TotalCash\": 1" + std::string(100000, '0') + "}",
+                    "not JSON: number overflow parsing '1000000000"},
+        CorruptCase{"a string value", R"({"Sound": "1"})", "the value of \"Sound\" is \"1\", not a 32-bit integer"},
+        CorruptCase{"a boolean", R"({"Sound": true})", "the value of \"Sound\" is true, not a 32-bit integer"},
+        CorruptCase{"null value", R"({"Sound": null})", "the value of \"Sound\" is null, not a 32-bit integer"},
+        CorruptCase{"an object value", R"({"Sound": 1, "Shop": {}})",
+                    "the value of \"Shop\" is an object, not a 32-bit integer"},
+        CorruptCase{"an array value", R"({"Sound": [1]})", "the value of \"Sound\" is an array, not a 32-bit integer"},
+        CorruptCase{"a control character in a key", "{\"So\\u001b[2Jund\": true}",
+                    "the value of \"So\\x1b[2Jund\" is true"},
+        CorruptCase{"a long key", "{\"" + kLongKey + "\": false}", "the value of \"" + kLongKey.substr(0, 40) + "...\" is"},
+        CorruptCase{"a long string value", "{\"Sound\": \"" + kLongKey + "\"}",
+                    "the value of \"Sound\" is \"" + kLongKey.substr(0, 40) + "...\", not"},
+        CorruptCase{"deep nesting", repeated("{\"a\":", 50000) + "1" + repeated("}", 50000),
+                    "the value of \"a\" is an object, not a 32-bit integer"},
+        CorruptCase{"deep arrays", repeated("[", 100000) + repeated("]", 100000),
+                    "the top level is an array, not an object"},
+        CorruptCase{"huge", "{\"Sound\": 1" + std::string(PersistentStore::kMaxFileBytes, ' ') + "}",
+                    "the file is larger than a saved state can be (1048576 bytes)"}),
+    [](const ::testing::TestParamInfo<CorruptCase>& info) {
+      std::string name;
+      for (char c : info.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST(StoreFileText, ValidTextGivesItsValues) {
+  const std::vector<std::pair<std::string, std::map<std::string, int>>> cases = {
+      {"{}", {}},
+      {" {\"Sound\": 1, \"TotalCash\": -2147483648, \"scoreMax\": 2147483647}\n",
+       {{"Sound", 1}, {"TotalCash", INT_MIN}, {"scoreMax", INT_MAX}}},
+      {R"({"Sound": 1, "Sound": 0})", {{"Sound", 0}}},
+      {R"({"caf\u00e9": 3, "": 4})", {{"caf\xc3\xa9", 3}, {"", 4}}},
+  };
+  for (const auto& [text, values] : cases) {
+    SCOPED_TRACE(text);
+    const StoreFileContent c = PersistentStore::parseFile(text);
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(c.values, values);
+  }
+  EXPECT_TRUE(PersistentStore::parseFile(R"({"Sound": 1, "Shop": {}})").values.empty()) << "all or nothing";
+}
 
 TEST_F(StoreFile, TwoCorruptFilesInOneSecondKeepTheirOwnNames) {
   writeText(file, "first");
@@ -256,19 +344,46 @@ TEST_F(StoreFile, TwoCorruptFilesInOneSecondKeepTheirOwnNames) {
   EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST_F(StoreFile, AFileThatCannotBeReadIsNeverWrittenOver) {
-  fs::create_directory(file);  // in the way, and unreadable as a store
-  {
-    PersistentStore s(dir);
-    EXPECT_FALSE(s.persistent());
-    EXPECT_TRUE(loggedContaining("cannot read " + file.string()));
-    s.set("TotalCash", 9);
-    EXPECT_EQ(s.get("TotalCash"), 9);  // the run goes on in memory
-    s.save();
-    EXPECT_EQ(s.saveCount(), 1);
+TEST_F(StoreFile, WhatCannotBeReadAsAFileIsLeftAloneAndTheRunKeepsItsStateInMemory) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::function<bool(const fs::path&)> untouched;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, [](const fs::path& p) { return fs::is_directory(p); }},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       [](const fs::path& p) { return fs::is_fifo(p); }},
+      {"a file without read permission",
+       [](const fs::path& p) {
+         writeText(p, R"({"Sound": 0})");
+         fs::permissions(p, fs::perms::none);
+       },
+       [](const fs::path& p) {
+         fs::permissions(p, fs::perms::owner_read);
+         return readText(p) == R"({"Sound": 0})";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "a file without read permission" && geteuid() == 0) continue;  // root reads it anyway
+    fs::remove_all(file);
+    c.make(file);
+    Log::clear();
+    {
+      PersistentStore s(dir);  // a pipe with no writer must not hang this
+      EXPECT_FALSE(s.persistent());
+      ASSERT_EQ(Log::lines().size(), 1u);
+      EXPECT_EQ(Log::lines()[0].level, LogLevel::Warning);
+      EXPECT_NE(Log::lines()[0].text.find("cannot read " + file.string()), std::string::npos) << Log::lines()[0].text;
+      s.set("TotalCash", 9);
+      EXPECT_EQ(s.get("TotalCash"), 9);  // the run goes on in memory
+      s.save();
+      EXPECT_EQ(s.saveCount(), 1);
+    }
+    EXPECT_TRUE(c.untouched(file));
+    EXPECT_EQ(listFolder(dir), std::vector<std::string>{"store.json"});
   }
-  EXPECT_TRUE(fs::is_directory(file));
-  EXPECT_EQ(listFolder(dir), std::vector<std::string>{"store.json"});
 }
 
 TEST_F(StoreFile, ACorruptFileThatCannotBeMovedIsKeptAndNotWritten) {
