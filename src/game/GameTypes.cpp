@@ -10,6 +10,7 @@
 #include "game/items/FlyflowSin.h"
 #include "game/items/Manageritem.h"
 #include "game/items/PaticalHp.h"
+#include "game/FieldLimits.h"
 #include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
 #include "game/menus/loadMenu.h"
@@ -54,6 +55,8 @@ void registerGameTypes() {
   r.add<PaticalHp>();
   r.add<Paticcalldieall>();
   r.add<ShieldAdjustment>();
+  r.add<FieldLimits>();
+  r.add<FieldExit>();
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
 #include "game/enemies/BallLauncher.h"
+#include "game/enemies/ManagerEnamy.h"
 #include "game/items/Manageritem.h"
 #include "game/Knockback.h"
 #include "game/match/GameKeys.h"
@@ -39,6 +40,7 @@ void AcheyControillEnamy::onTriggerEnter2D(engine::Collider2D& other) {
       arrowRoot->removeComponent(body);
     }
     if (auto* box = object().getComponent<engine::BoxCollider2D>()) box->setEnabled(false);
+    if (ManagerEnamy* spawner = ManagerEnamy::instance) spawner->arrowStuck(*arrowRoot);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "game/enemies/ManagerEnamy.h"
 #include "game/items/Manageritem.h"
 #include "game/match/Uimanager.h"
+#include "game/player/Controil.h"
 #include "game/player/Canhcung.h"
 #include "game/sound/SoundManager.h"
 
@@ -44,7 +45,9 @@ void EnamyShoot::start() {
     rotaylast = arrow->transform().localEulerAngles();
   }
   invoke("ShowArchy", 0.1f, &EnamyShoot::ShowArchy);
-  if (random.range(0, 6) == 1) {
+  // An archer that is already dead when it starts (one held back a while and
+  // shot meanwhile) carries nothing.
+  if (random.range(0, 6) == 1 && !isdie) {
     haveitem = true;
     if (auto* animator = object().getComponent<engine::Animator>()) animator->setEnabled(true);
   }
@@ -73,6 +76,12 @@ engine::Routine EnamyShoot::Delay() {
 
 void EnamyShoot::EnbleShot() {
   if (isdie) return;
+  // Nobody is left to shoot at once the player's archer has fallen: the archer
+  // holds its aim until a new archer stands there (a replay clears the field).
+  if (const Controil* player = Controil::instance; player && player->isdie) {
+    invoke("EnbleShot", 3, &EnamyShoot::EnbleShot);
+    return;
+  }
   GetShot = true;
   startRoutine(Delay());
   engine::SceneObject* arrow = archy.get();
@@ -173,15 +182,7 @@ void EnamyShoot::OnDie() {
   }
   isdie = true;
   invoke("OndesTroid", 3.2f, &EnamyShoot::OndesTroid);
-  if (ManagerEnamy* spawner = ManagerEnamy::instance) {
-    spawner->tranformEnamy.push_back(instantiatePositon);
-    auto& living = spawner->enamyOnSceen;
-    for (auto it = living.begin(); it != living.end(); ++it)
-      if (it->get() == &object()) {
-        living.erase(it);
-        break;
-      }
-  }
+  if (ManagerEnamy* spawner = ManagerEnamy::instance) spawner->releasePoint(instantiatePositon, object());
   invoke("DesTroiGroud", 1, &EnamyShoot::DesTroiGroud);
 }
 

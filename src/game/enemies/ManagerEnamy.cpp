@@ -68,6 +68,29 @@ void ManagerEnamy::spawnRunner() {
     runner->transform().setEulerAngles(engine::Vec3(0, -20, 0));
 }
 
+void ManagerEnamy::releasePoint(const engine::TransformRef& point, const engine::SceneObject& archer) {
+  auto freeAlready = [&] {
+    return std::any_of(tranformEnamy.begin(), tranformEnamy.end(),
+                       [&](const engine::TransformRef& p) { return p.get() == point.get(); });
+  };
+  if (point && !freeAlready()) tranformEnamy.push_back(point);
+  auto it = std::find_if(enamyOnSceen.begin(), enamyOnSceen.end(),
+                         [&](const engine::Handle<engine::SceneObject>& o) { return o.get() == &archer; });
+  if (it != enamyOnSceen.end()) enamyOnSceen.erase(it);
+}
+
+void ManagerEnamy::arrowStuck(engine::SceneObject& arrowRoot) {
+  std::erase_if(stuckArrows, [](const engine::Handle<engine::SceneObject>& o) { return !o; });
+  for (const auto& kept : stuckArrows)
+    if (kept.get() == &arrowRoot) return;
+  stuckArrows.emplace_back(&arrowRoot);
+  const size_t keep = static_cast<size_t>(std::max(0, keepStuckArrows));
+  while (stuckArrows.size() > keep) {
+    if (engine::SceneObject* oldest = stuckArrows.front().get()) engine().destroy(oldest);
+    stuckArrows.erase(stuckArrows.begin());
+  }
+}
+
 void ManagerEnamy::OnRePlay() {
   tranformEnamy.clear();
   enamyOnSceen.clear();
@@ -82,7 +105,8 @@ void ManagerEnamy::describe(engine::TypeBuilder<ManagerEnamy>& t) {
       .field("tranformEnamy", &ManagerEnamy::tranformEnamy)
       .field("enamyOnSceen", &ManagerEnamy::enamyOnSceen)
       .field("enamyMove", &ManagerEnamy::enamyMove)
-      .field("enamyMovePosition", &ManagerEnamy::enamyMovePosition);
+      .field("enamyMovePosition", &ManagerEnamy::enamyMovePosition)
+      .field("keepStuckArrows", &ManagerEnamy::keepStuckArrows);
   t.state("check", &ManagerEnamy::check);
   t.op("OnRePlay", &ManagerEnamy::OnRePlay);
 }

@@ -20,10 +20,20 @@ class ManagerEnamy : public engine::Component {
   std::vector<engine::Handle<engine::SceneObject>> enamyOnSceen;
   engine::TemplateRef enamyMove;
   engine::TransformRef enamyMovePosition;
+  // How many enemy arrows stuck in the ground, the walls and the ground pieces
+  // stay in the field; beyond that the oldest is removed.
+  int keepStuckArrows = 40;
 
   void start() override;
   void onDestroy() override;
   void OnRePlay();
+
+  // A dead archer gives its point back and leaves the living list. A point is
+  // free or held by one archer: one that is unset or already free is not added.
+  void releasePoint(const engine::TransformRef& point, const engine::SceneObject& archer);
+  // An enemy arrow has stuck in the ground, a wall or a ground piece: it joins
+  // the kept ones, and the oldest goes when more than keepStuckArrows are kept.
+  void arrowStuck(engine::SceneObject& arrowRoot);
 
   // The wait before the next wake at this score: timeDelay - score / 20, at least 1 s.
   float periodAt(int score) const;
@@ -36,6 +46,7 @@ class ManagerEnamy : public engine::Component {
   void spawnRunner();
 
   int check = 0;
+  std::vector<engine::Handle<engine::SceneObject>> stuckArrows;  // oldest first
   bool warnedNoRunner = false;
 };
 

@@ -63,6 +63,8 @@ void Controil::wearCosmetics() {
 
 void Controil::onDestroy() {
   if (instance == this) instance = nullptr;
+  // The pointer marker was detached at start; it goes with its archer.
+  if (engine::Transform* marker = PointCheck.get()) engine().destroy(&marker->object());
   // The ragdoll's loose parts go with the archer, wherever they fell.
   for (const Object& part : AllBody)
     if (engine::SceneObject* o = part.get()) engine().destroy(o);

@@ -1,0 +1,24 @@
+#include "game/FieldLimits.h"
+
+#include "engine/core/Engine.h"
+
+namespace game {
+
+void FieldLimits::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+bool FieldLimits::outside(engine::Vec3 p) {
+  const FieldLimits* limits = instance;
+  return limits && (p.y < limits->bottom || p.x < limits->left || p.x > limits->right);
+}
+
+void FieldLimits::describe(engine::TypeBuilder<FieldLimits>& t) {
+  t.field("left", &FieldLimits::left).field("right", &FieldLimits::right).field("bottom", &FieldLimits::bottom);
+}
+
+void FieldExit::update() {
+  if (FieldLimits::outside(object().transform().position())) engine().destroy(&object());
+}
+
+}  // namespace game

@@ -1,0 +1,37 @@
+#pragma once
+#include "engine/data/Fields.h"
+
+namespace game {
+
+// The edges of the playing field: what goes below `bottom` or beyond the walls
+// at `left` and `right` has left the game. One per game scene, on the field.
+class FieldLimits : public engine::Component {
+  QUIVER_COMPONENT(FieldLimits)
+ public:
+  static inline FieldLimits* instance = nullptr;
+
+  float left = -22;
+  float right = 32;
+  float bottom = -10;
+
+  void awake() override { instance = this; }
+  void onDestroy() override;
+
+  // True when `p` lies below the field or beyond one of its walls; false in a
+  // scene without limits.
+  static bool outside(engine::Vec3 p);
+
+  static void describe(engine::TypeBuilder<FieldLimits>& t);
+};
+
+// Destroys its object once it has left the field (FieldLimits): a weapon or an
+// arrow falling away, a pickup or a runner gone past a wall.
+class FieldExit : public engine::Component {
+  QUIVER_COMPONENT(FieldExit)
+ public:
+  void update() override;
+
+  static void describe(engine::TypeBuilder<FieldExit>&) {}
+};
+
+}  // namespace game
