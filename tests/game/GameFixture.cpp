@@ -1,6 +1,8 @@
 #include "GameFixture.h"
 
 #include "app/Modules.h"
+#include "engine/platform/Ads.h"
+#include "engine/render/ui/UISystem.h"
 #include "engine/store/PersistentStore.h"
 #include "game/match/Uimanager.h"
 
@@ -25,6 +27,56 @@ bool GameFixture::startMatch() {
   game::Uimanager::instance->OnPlay();
   stepSeconds(0.4f);
   return game::Uimanager::instance->isPlay;
+}
+
+engine::SceneObject* GameFixture::find(const std::string& path) {
+  engine::SceneObject* o = engine().findByPath(path);
+  EXPECT_NE(o, nullptr) << path;
+  return o;
+}
+
+void GameFixture::click(const std::string& path) {
+  engine::SceneObject* o = find(path);
+  if (!o) return;
+  if (!o->activeInHierarchy()) {
+    ADD_FAILURE() << path << " is not shown";
+    return;
+  }
+  tap(engine().system<engine::UISystem>()->screenCenter(*o));
+}
+
+namespace {
+
+// The cards of the three advertisement services that are up.
+std::vector<engine::SceneObject*> cardsUp() {
+  std::vector<engine::SceneObject*> out;
+  engine::Component* services[] = {engine::LocationInterstitialService::current(),
+                                   engine::PreloadingInterstitialService::current(),
+                                   engine::RewardedVideoService::current()};
+  for (engine::Component* s : services) {
+    if (!s) continue;
+    engine::SceneObject* card = s->object().findChild("AdCard");
+    if (card && card->activeInHierarchy()) out.push_back(card);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool GameFixture::adCardUp() { return !cardsUp().empty(); }
+
+bool GameFixture::closeAds(float seconds) {
+  const int frames = static_cast<int>(seconds / frameTime());
+  for (int i = 0; i < frames; ++i) {
+    const std::vector<engine::SceneObject*> cards = cardsUp();
+    if (cards.empty()) return true;
+    engine::SceneObject* close = engine().findByPath(cards.front()->path() + "/Card/Close");
+    if (close && close->activeInHierarchy())
+      tap(engine().system<engine::UISystem>()->screenCenter(*close));
+    else
+      step();
+  }
+  return cardsUp().empty();
 }
 
 engine::SceneObject* GameFixture::makeCamera(float size) {

@@ -22,6 +22,16 @@ class GameFixture : public EngineFixture {
   // The game scene with play started (the hint already seen); false if it did not load.
   bool startMatch();
 
+  // The object at a path of the scene (a test failure when there is none).
+  engine::SceneObject* find(const std::string& path);
+  // A player's press and release on the centre of a UI object that is shown.
+  void click(const std::string& path);
+  // True while an advertisement card of any service is up.
+  bool adCardUp();
+  // Watches every advertisement card that is up to its end and closes it, as
+  // a player would (at most `seconds`); true when none is left up.
+  bool closeAds(float seconds = 10);
+
   engine::SceneObject* camera = nullptr;
 };
 

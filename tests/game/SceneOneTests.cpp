@@ -26,28 +26,7 @@ class SceneOne : public testing_support::GameFixture {
     ASSERT_EQ(error, "");
     step();
   }
-  SceneObject* find(const char* path) {
-    SceneObject* o = engine().findByPath(path);
-    EXPECT_NE(o, nullptr) << path;
-    return o;
-  }
-  void click(const char* path) {
-    SceneObject* o = find(path);
-    ASSERT_NE(o, nullptr);
-    ASSERT_TRUE(o->activeInHierarchy()) << path;
-    tap(engine().system<UISystem>()->screenCenter(*o));
-  }
   PersistentStore& store() { return PersistentStore::current(); }
-  // True while an advertisement card is up; presses its close control once shown.
-  bool closeAdvertisementIfUp() {
-    auto* ads = PreloadingInterstitialService::current();
-    if (!ads) return false;
-    SceneObject* card = ads->object().findChild("AdCard");
-    if (!card || !card->activeInHierarchy()) return false;
-    SceneObject* close = engine().findByPath(ads->object().path() + "/AdCard/Card/Close");
-    if (close && close->activeInHierarchy()) tap(engine().system<UISystem>()->screenCenter(*close));
-    return true;
-  }
 };
 
 TEST_F(SceneOne, FromTheMenuToTheFirstShot) {
@@ -61,9 +40,8 @@ TEST_F(SceneOne, FromTheMenuToTheFirstShot) {
   stepSeconds(1.5f);
   click("HUD/Menu/btnStart");
   EXPECT_FALSE(find("HUD/Menu")->activeSelf()) << "the play button hides the menu";
-  int framesWithCard = 0;
-  for (; framesWithCard < 600 && closeAdvertisementIfUp(); ++framesWithCard) step();
-  EXPECT_GT(framesWithCard, 0) << "the advertisement showed";
+  EXPECT_TRUE(adCardUp()) << "the advertisement showed";
+  EXPECT_TRUE(closeAds());
   stepSeconds(0.4f);
   ASSERT_NE(Controil::instance->arrchy.get(), nullptr);
   EXPECT_EQ(Controil::instance->arrchy->getComponent<Rigidbody2D>(), nullptr) << "closing the card never shoots";

@@ -8,10 +8,22 @@ namespace game {
 class RewardVideo : public engine::Component {
   QUIVER_COMPONENT(RewardVideo)
  public:
+  // Shown for `noticeSeconds` (real time) when no video could be shown, so the
+  // player knows why nothing happened; optional.
+  engine::Handle<engine::SceneObject> notice;
+  float noticeSeconds = 2.5f;
+
   void ShowRewardedVideo();
   void HandleShowResult(engine::VideoResult result);
 
+  // What a result does to the saved state and the log, whoever asked for the video.
+  static void payResult(engine::VideoResult result);
+
   static void describe(engine::TypeBuilder<RewardVideo>& t);
+
+ private:
+  void tellPlayer(engine::VideoResult result);
+  engine::Routine hideNotice();
 };
 
 // Shows the default video once, on the first frame the video service has one ready.

@@ -60,11 +60,13 @@ void Uimanager::SetSound() {
 }
 
 void Uimanager::OnPlay() {
+  started_ = true;
   invoke("GetPlay", 0.3f, &Uimanager::GetPlay);
   if (auto* ads = engine::PreloadingInterstitialService::current()) ads->ShowInterstitial();
 }
 
 void Uimanager::setHint(bool shown) {
+  hintShown_ = shown;
   if (auto* animator = object().getComponent<engine::Animator>()) animator->SetBool(params::hpl, shown);
 }
 
@@ -73,17 +75,25 @@ void Uimanager::GetPlay() {
   auto& store = engine::PersistentStore::current();
   if (store.get(keys::Howplay) != 0) return;
   setHint(true);
-  engine().setTimeScale(0);
+  applyTimeScale();
   store.set(keys::Howplay, 1);
   store.save();
 }
 
 void Uimanager::OpPlayOnHowPlay() {
   setHint(false);
-  engine().setTimeScale(1);
+  applyTimeScale();
+}
+
+void Uimanager::applyTimeScale() {
+  const bool paused = GameManager::instance && GameManager::instance->isPaused();
+  engine().setTimeScale(hintShown_ || paused ? 0 : 1);
 }
 
 void Uimanager::UpdateScore() {
+  // The match's number is fixed at the death: a kill by an arrow still in
+  // flight after it scores nothing.
+  if (over_) return;
   ++score;
   const std::string shown = std::to_string(score);
   if (engine::Text* t = txtScore.get()) t->setText(shown);
@@ -114,10 +124,12 @@ engine::Routine Uimanager::DelayScaleScore(Object ob) {
 }
 
 engine::Routine Uimanager::ChanGevalueSlide(int value) {
+  const int epoch = barEpoch_;
   // In 64 bits, so the most negative value has a magnitude too.
   const long long n = std::llabs(static_cast<long long>(value));
   for (long long i = 0; i < n; ++i) {
     co_await engine::wait(0.005f);
+    if (epoch != barEpoch_) co_return;  // a replay's refill took the bar over
     if (engine::Slider* bar = sliderHp.get()) bar->setValue(bar->value() + (value >= 0 ? 1.f : -1.f));
   }
   if (engine::Image* fill = imgSlider.get())
@@ -125,11 +137,19 @@ engine::Routine Uimanager::ChanGevalueSlide(int value) {
 }
 
 void Uimanager::OnLost() {
+  if (over_) return;
+  over_ = true;
+  auto& store = engine::PersistentStore::current();
+  bestBefore_ = store.get(keys::scoreMax);
   if (GameManager* menus = GameManager::instance) {
     if (engine::Text* t = menus->gameoverScore.get()) t->setText(std::to_string(score));
-    if (engine::Text* t = menus->gameoverBest.get())
-      t->setText(std::to_string(engine::PersistentStore::current().get(keys::scoreMax)));
+    if (engine::Text* t = menus->gameoverBest.get()) t->setText(std::to_string(bestBefore_));
     menus->raiseOverlay(true);
+  }
+  // A beating score is kept at once, so leaving before the count-up ends loses nothing.
+  if (score > bestBefore_) {
+    store.set(keys::scoreMax, score);
+    store.save();
   }
   if (engine::Text* t = txtScore.get()) t->object().setActive(false);
   invoke("ActionOnLost", 2, &Uimanager::ActionOnLost);
@@ -150,8 +170,8 @@ engine::Routine Uimanager::OnLosts() {
   engine::SceneObject* counting = txtDelayScore ? txtDelayScore->object().child(0) : nullptr;
   if (counting) counting->setActive(true);
   bool best = false;
-  if (engine::Text* t = txtMaxScore.get()) t->setText(std::to_string(store.get(keys::scoreMax)) + " Best");
-  if (score > store.get(keys::scoreMax)) best = true;
+  if (engine::Text* t = txtMaxScore.get()) t->setText(std::to_string(bestBefore_) + " Best");
+  if (score > bestBefore_) best = true;
   int shown = 0;
   auto tick = [&](int by) {
     shown += by;
@@ -174,8 +194,11 @@ engine::Routine Uimanager::OnLosts() {
   if (engine::SceneObject* c = txtDelayScore ? txtDelayScore->object().child(0) : nullptr) c->setActive(false);
   engine::Log::info(best ? "True" : "False");
   if (best) {
-    store.set(keys::scoreMax, score);
-    store.save();
+    // Stored and saved at the death already.
+    if (store.get(keys::scoreMax) < score) {
+      store.set(keys::scoreMax, score);
+      store.save();
+    }
     if (SoundManager* sounds = SoundManager::Instance)
       if (engine::AudioSource* fanfare = sounds->newBest.get()) fanfare->Play();
     setBanner(true);
@@ -188,8 +211,10 @@ void Uimanager::Replay() {
   if (engine::Text* t = txtScore.get()) t->object().setActive(true);
   if (engine::SceneObject* panel = PaneLost.get()) panel->setActive(false);
   startRoutine(DeayOnRePlay());
+  over_ = false;
   score = 0;
   if (engine::Text* t = txtScore.get()) t->setText("0");
+  ++barEpoch_;
   startBarChange(100);
   setBanner(false);
   if (engine::SceneObject* button = btnPlay.get()) button->setActive(false);
@@ -201,11 +226,10 @@ void Uimanager::replaceArcher() {
   if (!archer) return;
   const Vec3 at = archer->object().transform().position();
   engine().destroy(&archer->object());
-  int s = engine::PersistentStore::current().get(keys::SelectPlayer);
-  if (s < 0 || s >= static_cast<int>(makeplayer.size())) {
-    // As with the stored pictures: an index outside the archers takes the first.
-    engine::Log::warning("stored SelectPlayer " + std::to_string(s) + " is outside the " +
-                         std::to_string(makeplayer.size()) + " archers; taking archer 0");
+  int s = characterIndex(engine::PersistentStore::current().get(keys::SelectPlayer));
+  if (s >= static_cast<int>(makeplayer.size())) {
+    engine::Log::warning("the scene has " + std::to_string(makeplayer.size()) + " archers, none for character " +
+                         std::to_string(s) + "; taking archer 0");
     s = 0;
   }
   if (!makeplayer.empty()) engine::instantiate(makeplayer[static_cast<size_t>(s)], at, engine::Quat(1, 0, 0, 0));

@@ -53,6 +53,17 @@ class Uimanager : public engine::Component {
   // Puts an archer of the stored choice ("SelectPlayer") where the current one stands.
   void replaceArcher();
 
+  // The how-to-play hint is up (it holds time still until it is closed).
+  bool hintShown() const { return hintShown_; }
+  // Play was started and the archer is alive: from the play button to the death,
+  // and again from each replay.
+  bool matchUnderWay() const { return started_ && !over_; }
+  // The archer died and the next match has not begun.
+  bool matchOver() const { return over_; }
+  // The index into `makeplayer` a stored "SelectPlayer" names: 0 is the arrow
+  // character, any other value the blade character.
+  static int characterIndex(int stored) { return stored == 0 ? 0 : 1; }
+
   static void describe(engine::TypeBuilder<Uimanager>& t);
 
  private:
@@ -65,7 +76,17 @@ class Uimanager : public engine::Component {
   engine::Routine DeayOnRePlay();
   void setBanner(bool shown);
 
+  // Runs time unless the hint or the pause holds it.
+  void applyTimeScale();
+
   float sc = 0.1f;
+  bool hintShown_ = false;
+  bool started_ = false;
+  bool over_ = false;
+  // Fixed at the death: the best before this match, for the count-up's comparison.
+  int bestBefore_ = 0;
+  // Bumped by the replay's refill; older bar animations stop at their next step.
+  int barEpoch_ = 0;
 };
 
 }  // namespace game

@@ -68,8 +68,12 @@ void GameManager::raiseOverlay(bool up) {
 }
 
 void GameManager::pauseBtn() {
+  // Only a match under way pauses: not the menu, not from the archer's death
+  // on (the game-over sequence owns the screen), not twice.
   Uimanager* ui = Uimanager::instance;
-  if (ui && ui->PaneLost && ui->PaneLost->activeSelf()) return;
+  if (paused_ || !ui || !ui->matchUnderWay()) return;
+  if (ui->PaneLost && ui->PaneLost->activeSelf()) return;
+  paused_ = true;
   engine().setTimeScale(0);
   show(pausePanel, true);
   DisableAfterPlayBtn();
@@ -83,7 +87,11 @@ void GameManager::pauseBtn() {
 }
 
 void GameManager::resumeBtn() {
-  engine().setTimeScale(1);
+  if (!paused_) return;
+  paused_ = false;
+  // The how-to-play hint, if it is up, keeps time still until it is closed.
+  const bool hint = Uimanager::instance && Uimanager::instance->hintShown();
+  engine().setTimeScale(hint ? 0 : 1);
   show(pausePanel, false);
   enableAfterPlayBtn();
 }
@@ -160,6 +168,7 @@ void GameManager::musicOnOff(int vals) {
 void GameManager::rateBtn() { engine::Platform::current().openURL(engine::Settings::getString("urls.rate", "")); }
 
 void GameManager::homeBtn() {
+  paused_ = false;
   engine().setTimeScale(1);
   engine().loadScene(engine().activeSceneName());
 }

@@ -61,6 +61,8 @@ class GameManager : public engine::Component {
 
   // Sets the overlay canvas's sorting order (1 over the match, 0 under it).
   void raiseOverlay(bool up);
+  // The pause panel's pause is on (it holds time still until resumed).
+  bool isPaused() const { return paused_; }
 
   static void describe(engine::TypeBuilder<GameManager>& t);
 
@@ -69,6 +71,8 @@ class GameManager : public engine::Component {
   // replaced when the stored choice names the other one.
   void matchArcherToChoice();
   void show(const Object& o, bool shown);
+
+  bool paused_ = false;
 };
 
 }  // namespace game

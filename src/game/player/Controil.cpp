@@ -101,7 +101,7 @@ void Controil::OnDie() {
     if (engine::SceneObject* hidden = o.get()) hidden->setActive(false);
   auto& store = engine::PersistentStore::current();
   Uimanager* ui = Uimanager::instance;
-  store.set(keys::TotalCash, store.get(keys::TotalCash) + (ui ? ui->score : 0));
+  store.set(keys::TotalCash, saturatedSum(store.get(keys::TotalCash), ui ? ui->score : 0));
   isdie = true;
   if (ui) ui->OnLost();
 }

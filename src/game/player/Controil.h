@@ -51,12 +51,14 @@ class Controil : public engine::Component {
   // The aiming area: the screen but its right-hand sixth.
   static bool inAimingArea(engine::Vec2 pixel, int width, int height);
 
+  // Puts on the ribbon and (blade character) the blade the store says are worn.
+  void wearCosmetics();
+
   static void describe(engine::TypeBuilder<Controil>& t);
 
  private:
   void GetNewArrchy();
   void WaitResponce();
-  void wearCosmetics();
 
   engine::Vec3 rotay{0, 0, 0};
   engine::Vec3 position{0, 0, 0};

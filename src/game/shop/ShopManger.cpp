@@ -5,8 +5,10 @@
 #include "engine/core/Log.h"
 #include "engine/render/ui/Text.h"
 #include "engine/store/PersistentStore.h"
+#include "game/GameMath.h"
 #include "game/match/GameKeys.h"
 #include "game/menus/GameManager.h"
+#include "game/player/Controil.h"
 
 namespace game {
 
@@ -28,6 +30,17 @@ void ShopManger::start() {
   ribbonBtnFun();
   setPrefsifNot();
   offBuyBtn();
+  // The markers show what the store says is worn (a stored index outside them
+  // marks the first item, the picture the archer then wears).
+  markWorn(ribbonSelect, store().get(keys::RibbonSelected));
+  markWorn(bladeSelect, store().get(keys::BladeSelected));
+}
+
+void ShopManger::markWorn(std::vector<Object>& markers, int val) {
+  if (markers.empty()) return;
+  if (val < 0 || val >= static_cast<int>(markers.size())) val = 0;
+  for (const Object& m : markers) show(m, false);
+  show(markers[static_cast<size_t>(val)], true);
 }
 
 void ShopManger::setPrefsifNot() {
@@ -76,8 +89,9 @@ void ShopManger::select(const char* key, std::vector<Object>& markers, int val) 
     return;
   }
   store().set(key, val);
-  for (const Object& m : markers) show(m, false);
-  show(markers[static_cast<size_t>(val)], true);
+  markWorn(markers, val);
+  // Worn at once: on the menu's archer and in the coming match.
+  if (Controil* archer = Controil::instance) archer->wearCosmetics();
 }
 
 void ShopManger::selectBtnRibbon(int val) { select(keys::RibbonSelected, ribbonSelect, val); }
@@ -86,9 +100,11 @@ void ShopManger::selectBtnBlade(int val) { select(keys::BladeSelected, bladeSele
 void ShopManger::buy(const char* keyPrefix, int val) {
   if (val >= 0 && val <= 3 && val < static_cast<int>(price.size())) {
     const int cost = price[static_cast<size_t>(val)];
-    if (store().get(keys::TotalCash) >= cost) {
-      store().set(keyPrefix + std::to_string(val + 1), 1);
-      store().set(keys::TotalCash, store().get(keys::TotalCash) - cost);
+    const std::string owned = keyPrefix + std::to_string(val + 1);
+    // What is owned is not paid for again.
+    if (store().get(owned) != 1 && store().get(keys::TotalCash) >= cost) {
+      store().set(owned, 1);
+      store().set(keys::TotalCash, saturatedSum(store().get(keys::TotalCash), -static_cast<int64_t>(cost)));
     }
   }
   if (GameManager* menus = GameManager::instance)

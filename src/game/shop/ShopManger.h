@@ -38,6 +38,7 @@ class ShopManger : public engine::Component {
  private:
   void buy(const char* keyPrefix, int val);
   void select(const char* key, std::vector<Object>& markers, int val);
+  void markWorn(std::vector<Object>& markers, int val);
 };
 
 }  // namespace game

@@ -7,12 +7,15 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/render/ui/Text.h"
 #include "engine/store/PersistentStore.h"
+#include "engine/render/ui/Canvas.h"
 #include "game/match/Uimanager.h"
+#include "game/menus/GameManager.h"
 #include "game/player/Controil.h"
 #include "game/sound/SoundManager.h"
 
 using namespace engine;
 using game::Controil;
+using game::GameManager;
 using game::SoundManager;
 using game::Uimanager;
 
@@ -103,6 +106,99 @@ TEST_F(GameOver, ReplayBringsTheChosenArcherAndClearsTheField) {
   EXPECT_TRUE(ui().isPlay);
   stepSeconds(0.5f);
   EXPECT_EQ(ui().sliderHp->value(), 100.f) << "the bar refills";
+}
+
+TEST_F(GameOver, ABeatingScoreIsSavedAtTheDeathAndCelebratedAfterTheCountUp) {
+  store().set("scoreMax", 2);
+  const int saves = store().saveCount();
+  dieWith(4);
+  EXPECT_EQ(store().get("scoreMax"), 4) << "kept at once: leaving now loses nothing";
+  EXPECT_EQ(store().saveCount(), saves + 1);
+  EXPECT_EQ(GameManager::instance->gameoverBest->text(), "2") << "the best from before the match";
+  stepSeconds(2.1f);
+  EXPECT_EQ(ui().txtMaxScore->text(), "2 Best") << "compared with the best from before the match";
+  EXPECT_FALSE(ui().object().getComponent<Animator>()->GetBool("newBest")) << "the banner waits for the count-up";
+  stepSeconds(1);
+  EXPECT_TRUE(logged("True"));
+  EXPECT_EQ(ui().txtMaxScore->text(), "4 New Best");
+  EXPECT_EQ(SoundManager::Instance->newBest->playCount(), 1);
+  EXPECT_EQ(store().saveCount(), saves + 1) << "saved once";
+}
+
+TEST_F(GameOver, OneNumberForTheMatchOnEveryLabelTheBestAndTheCash) {
+  store().set("TotalCash", 10);
+  ui().UpdateScore();
+  ui().UpdateScore();
+  Controil::instance->OnDie();
+  // An arrow still in flight after the death brings an archer down.
+  ui().UpdateScore();
+  stepSeconds(4);
+  EXPECT_EQ(ui().score, 2);
+  EXPECT_EQ(GameManager::instance->gameoverScore->text(), "2");
+  EXPECT_EQ(ui().scoreText->text(), "2");
+  EXPECT_EQ(ui().txtScore->text(), "2");
+  EXPECT_EQ(counted(), "2 kill");
+  EXPECT_EQ(ui().txtMaxScore->text(), "2 New Best");
+  EXPECT_EQ(store().get("scoreMax"), 2);
+  EXPECT_EQ(store().get("TotalCash"), 12);
+}
+
+TEST_F(GameOver, TheNewBestBannerComesDownAtTheReplay) {
+  dieWith(3);
+  stepSeconds(4);
+  EXPECT_TRUE(find("HUD/NewBest")->activeInHierarchy());
+  ASSERT_TRUE(closeAds()) << "the game-over interstitial";
+  click("HUD/PaneLost/btnPlay");
+  stepSeconds(1);
+  EXPECT_FALSE(find("HUD/NewBest")->activeInHierarchy());
+  stepSeconds(3);
+  EXPECT_FALSE(find("HUD/NewBest")->activeInHierarchy()) << "and stays down through the match";
+}
+
+TEST_F(GameOver, TheReplaysRefillWinsOverABarChangeStillRunning) {
+  dieWith(1);
+  stepSeconds(4);
+  ASSERT_TRUE(closeAds()) << "the game-over interstitial";
+  // An enemy arrow strikes the fallen archer's head just before the replay:
+  // its bar change outlasts the refill.
+  ui().startBarChange(-150);
+  step(3);
+  click("HUD/PaneLost/btnPlay");
+  stepSeconds(3);  // the bar moves one step a frame
+  EXPECT_EQ(ui().sliderHp->value(), 100.f);
+  EXPECT_EQ(Controil::instance->checkDie, 100);
+}
+
+TEST_F(GameOver, CashStopsAtTheLargestStorableNumber) {
+  store().set("TotalCash", 2147483640);
+  dieWith(30);
+  EXPECT_EQ(store().get("TotalCash"), 2147483647);
+}
+
+class StoredCharacter : public testing_support::GameFixture {};
+
+TEST_F(StoredCharacter, AnyValueOtherThanZeroIsTheBladeCharacterEverywhere) {
+  PersistentStore::current().set("SelectPlayer", 7);
+  PersistentStore::current().set("Howplay", 1);
+  ASSERT_EQ(loadScene("scene1"), "");
+  step(5);
+  EXPECT_TRUE(find("HUD/Menu/CharacterChoice/BladePicture")->activeSelf());
+  ASSERT_NE(Controil::instance, nullptr);
+  EXPECT_TRUE(Controil::instance->bladePlayerBool) << "the first match";
+  click("HUD/Menu/btnStart");
+  EXPECT_TRUE(find("HUD/BladeBadge")->activeSelf());
+  EXPECT_FALSE(find("HUD/ArrowBadge")->activeSelf());
+  ASSERT_TRUE(closeAds());
+  stepSeconds(0.5f);
+  Controil::instance->OnDie();
+  stepSeconds(3);
+  ASSERT_TRUE(closeAds());
+  stepSeconds(1);
+  click("HUD/PaneLost/btnPlay");
+  step();
+  ASSERT_NE(Controil::instance, nullptr);
+  EXPECT_TRUE(Controil::instance->bladePlayerBool) << "the replay";
+  EXPECT_EQ(PersistentStore::current().get("SelectPlayer"), 7) << "the stored value is left as it is";
 }
 
 }  // namespace

@@ -105,4 +105,95 @@ TEST_F(Menus, HomeReloadsTheSceneUnfrozen) {
   EXPECT_FALSE(Uimanager::instance->isPlay) << "back in the menu";
 }
 
+TEST_F(Menus, PauseIsRefusedFromTheArchersDeathOn) {
+  Controil::instance->OnDie();
+  step();
+  click("HUD/btnPause");
+  EXPECT_EQ(engine().timeScale(), 1.f);
+  EXPECT_FALSE(menus->pausePanel->activeSelf());
+  EXPECT_EQ(pauseShows(), 0);
+  menus->resumeBtn();  // nothing to resume
+  stepSeconds(2.1f);
+  EXPECT_TRUE(Uimanager::instance->PaneLost->activeSelf());
+  EXPECT_EQ(overlayOrder(), 1) << "the game-over screen stays over the match";
+}
+
+TEST_F(Menus, PauseAndResumeThroughTheirButtons) {
+  click("HUD/btnPause");
+  EXPECT_EQ(engine().timeScale(), 0.f);
+  ASSERT_TRUE(closeAds()) << "the pause's interstitial";
+  click("Overlay/PausePanel/Card/Resume");
+  EXPECT_EQ(engine().timeScale(), 1.f);
+  EXPECT_TRUE(find("HUD/btnPause")->activeSelf());
+}
+
+// The first match: the how-to-play hint holds time still, and so does the
+// pause; time runs again only once neither holds it, in whatever order they end.
+class HintAndPause : public testing_support::GameFixture {
+ protected:
+  void SetUp() override {
+    PersistentStore::current().set("Howplay", 0);  // a first run
+    ASSERT_EQ(loadScene("scene1"), "");
+    step();
+    click("HUD/Menu/btnStart");
+    menus = GameManager::instance;
+    ASSERT_NE(menus, nullptr);
+  }
+  void act(char event) {
+    switch (event) {
+      case 'P': menus->pauseBtn(); break;  // the pause button or key
+      case 'R':
+        // The pause's interstitial may be up over the pause panel.
+        if (menus->pausePanel->activeInHierarchy() && closeAds()) click("Overlay/PausePanel/Card/Resume");
+        else menus->resumeBtn();
+        break;
+      case 'C': Uimanager::instance->OpPlayOnHowPlay(); break;  // the hint's OK
+    }
+  }
+  GameManager* menus = nullptr;
+};
+
+TEST_F(HintAndPause, TimeRunsOnlyWhenNeitherHoldsIt) {
+  struct Case {
+    const char* events;
+    const char* scales;  // the time scale after each event: 0 or 1
+  } cases[] = {
+      {"PCR", "001"},  // paused over the hint: closing the hint leaves the pause
+      {"PRC", "001"},  // resumed under the hint: the hint still holds
+      {"CPR", "101"},
+      {"RC", "01"},    // a resume with nothing paused changes nothing
+      {"PCPR", "0001"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    stepSeconds(0.4f);
+    ASSERT_TRUE(Uimanager::instance->hintShown()) << c.events;
+    ASSERT_EQ(engine().timeScale(), 0.f);
+    for (size_t i = 0; c.events[i]; ++i) {
+      act(c.events[i]);
+      EXPECT_EQ(engine().timeScale(), c.scales[i] == '1' ? 1.f : 0.f) << c.events << " after event " << i;
+    }
+  }
+}
+
+TEST_F(HintAndPause, APauseBeforeTheHintHoldsItBack) {
+  act('P');
+  stepSeconds(1);
+  EXPECT_FALSE(find("HUD/Hint")->activeInHierarchy()) << "play starts on game time";
+  act('R');
+  stepSeconds(0.6f);
+  EXPECT_TRUE(find("HUD/Hint")->activeInHierarchy());
+  EXPECT_EQ(engine().timeScale(), 0.f);
+  click("HUD/Hint/btnCloseHint");
+  EXPECT_EQ(engine().timeScale(), 1.f);
+}
+
+TEST_F(HintAndPause, NoPauseOnTheMenu) {
+  ASSERT_EQ(loadScene("scene1"), "");
+  step();
+  GameManager::instance->pauseBtn();
+  EXPECT_EQ(engine().timeScale(), 1.f);
+  EXPECT_FALSE(GameManager::instance->pausePanel->activeSelf());
+}
+
 }  // namespace
