@@ -40,6 +40,9 @@ class EnamyrunAcyack : public engine::Component {
 
   void start() override {}
   void onCollisionEnter2D(engine::Collider2D& other) override;
+  // The attacking part is a trigger in the shipped runner, so that nothing on
+  // its way (a ground piece, a corpse) holds it back: its contacts count alike.
+  void onTriggerEnter2D(engine::Collider2D& other) override { onCollisionEnter2D(other); }
 
   static void describe(engine::TypeBuilder<EnamyrunAcyack>& t);
 

@@ -78,10 +78,12 @@ void AchyCollision::hitRunner(SceneObject& part, SceneObject& arrowRoot, engine:
       if (runner->checkdie >= runner->hPmax) runner->Ondie();
     }
   }
-  // The contact part and its marker go with the runner; the root stays where it struck.
+  // The contact part and its marker go with the runner; the root stays where it
+  // struck and goes 3 s later, whatever becomes of the runner meanwhile (a
+  // removal scheduled here would go with the contact part).
   object().setParent(&part, true);
   if (SceneObject* marker = object().child(0)) marker->setActive(true);
-  invoke("DestroiArchy", 3, &AchyCollision::DestroiArchy);
+  engine().destroy(&arrowRoot, 3);
 }
 
 void AchyCollision::hitEnemyPart(SceneObject& part, SceneObject& arrowRoot, engine::Rigidbody2D& body) {
