@@ -19,6 +19,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
 #include "engine/store/PersistentStore.h"
+#include "game/autoplay/AutoPlayer.h"
 
 namespace app {
 
@@ -136,7 +137,12 @@ int run(const Options& o) {
   int status = 0;
   {
     Engine engine;
-    engine.random().seed(o.seed ? *o.seed : static_cast<uint32_t>(SDL_GetPerformanceCounter()));
+    const uint32_t seed = o.seed ? *o.seed : static_cast<uint32_t>(SDL_GetPerformanceCounter());
+    engine.random().seed(seed);
+    // The player that plays by itself answers through the same pointer path as
+    // the window, so its events are recorded and replayed like anyone's.
+    std::optional<game::AutoPlayer> autoplayer;
+    if (o.autoplay) autoplayer.emplace(*o.autoplay, seed);
     int pw = 0, ph = 0;
     display.pixelSize(pw, ph);
     engine.setScreenSize(pw, ph);
@@ -189,8 +195,14 @@ int run(const Options& o) {
       for (const FrameFile& c : o.captures)
         if (c.frame == frame) platform.requestCapture(c.path);
 
+      if (autoplayer) {
+        for (const InputEvent& e : autoplayer->plan(engine)) input.push(e);
+      }
+
       const uint64_t started = SDL_GetPerformanceCounter();
       engine.runFrame(clock.next());
+      if (autoplayer)
+        for (const game::AutoPlayer::Match& m : autoplayer->takeEnded()) std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
       lastFrame = frame;
       ranAny = true;
       if (!modulesTakeCaptures(engine)) platform.takeCapturesForFrame();
@@ -224,6 +236,13 @@ int run(const Options& o) {
             (ranAny ? std::to_string(lastFrame) : std::string("0 before it began")));
     }
     if (InputRecorder* r = input.recorder()) r->close();
+    if (autoplayer) {
+      autoplayer->finish(engine);
+      for (const game::AutoPlayer::Match& m : autoplayer->takeEnded())
+        std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+      std::printf("%s\n", autoplayer->summary(engine.allObjects().size()).c_str());
+      std::fflush(stdout);
+    }
     detachRenderer(engine);
   }
   display.close();

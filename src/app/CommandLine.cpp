@@ -17,7 +17,7 @@ bool parseWhole(const std::string& s, T& out) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool parseSeconds(const std::string& s, float& out) {
+bool parseReal(const std::string& s, float& out) {
   if (s.empty()) return false;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
@@ -41,6 +41,7 @@ bool splitFrame(const std::string& s, FrameFile& out, bool frameRequired) {
 }
 
 constexpr int kMaxScreenSide = 16384;
+constexpr float kDefaultAutoplaySkill = 0.8f;
 
 }  // namespace
 
@@ -66,6 +67,8 @@ std::string usageText() {
          "  --set KEY=VALUE        override a setting; VALUE is JSON or plain text (repeatable)\n"
          "  --abort-at F           end at once after frame F's saved-state flush, as a crash\n"
          "                         would (no orderly save, nothing else written)\n"
+         "  --autoplay[=SKILL]     the game plays itself through the pointer, with a skill\n"
+         "                         from 0 to 1 (default 0.8)\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
@@ -85,6 +88,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     bool repeatable;
     Handler apply;
     const char* expected;  // what a good value looks like, for the error
+    bool valueOptional = false;  // a value only after "=" ("--autoplay", "--autoplay=0.5")
   };
   const std::map<std::string, Flag> flags = {
       {"--headless", {false, false, [&](const std::string&) {
@@ -105,7 +109,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                      }, "a whole number of frames, at least 1"}},
       {"--fixed-dt", {true, false, [&](const std::string& v) {
                          float s = 0;
-                         if (!parseSeconds(v, s) || s <= 0 || s > 1) return false;
+                         if (!parseReal(v, s) || s <= 0 || s > 1) return false;
                          o.fixedDt = s;
                          return true;
                        }, "seconds, more than 0 and at most 1"}},
@@ -154,6 +158,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                          o.abortAt = n;
                          return true;
                        }, "a frame number"}},
+      {"--autoplay", {true, false, [&](const std::string& v) {
+                         float skill = kDefaultAutoplaySkill;
+                         if (!v.empty() && (!parseReal(v, skill) || skill < 0 || skill > 1)) return false;
+                         o.autoplay = skill;
+                         return true;
+                       }, "a skill from 0 to 1, as in --autoplay=0.5", true}},
       {"--help", {false, false, [&](const std::string&) { return o.help = true; }, ""}},
       {"--version", {false, false, [&](const std::string&) { return o.version = true; }, ""}},
   };
@@ -176,7 +186,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       result.error = name + " is given more than once";
       return result;
     }
-    if (flag.takesValue && !value) {
+    if (flag.valueOptional && !value) {
+      value = "";
+    } else if (flag.valueOptional && value->empty()) {
+      result.error = "bad value \"\" for " + name + ": expected " + flag.expected;
+      return result;
+    } else if (flag.takesValue && !value) {
       if (i + 1 >= args.size()) {
         result.error = name + " needs a value: " + flag.expected;
         return result;

@@ -32,6 +32,7 @@ struct Options {
   std::vector<FrameFile> captures;  // always with a frame
   std::vector<std::string> sets;    // KEY=VALUE, in order
   std::optional<uint64_t> abortAt;
+  std::optional<float> autoplay;    // the skill of the player that plays by itself, 0 to 1
   bool help = false;
   bool version = false;
 };

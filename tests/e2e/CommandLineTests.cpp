@@ -62,10 +62,25 @@ TEST(CommandLine, ADumpsFrameIsTheDigitsBeforeTheFirstColon) {
   EXPECT_EQ(o.dumps.size(), 2u);
 }
 
+TEST(CommandLine, AutoplaysSkillComesOnlyAfterAnEqualsSign) {
+  const std::pair<std::vector<std::string>, float> cases[] = {
+      {{"--autoplay"}, 0.8f},
+      {{"--autoplay=0"}, 0.f},
+      {{"--autoplay=1"}, 1.f},
+      {{"--autoplay=0.25", "--headless"}, 0.25f},
+  };
+  for (const auto& [args, skill] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Options o = parse(args);
+    ASSERT_TRUE(o.autoplay);
+    EXPECT_FLOAT_EQ(*o.autoplay, skill);
+  }
+}
+
 TEST(CommandLine, TheDefaultIsAWindowRunForever) {
   const Options o = parse({});
   EXPECT_EQ(o.backend, BackendKind::Window);
-  EXPECT_FALSE(o.frames || o.fixedDt || o.seed || o.screenWidth || o.abortAt);
+  EXPECT_FALSE(o.frames || o.fixedDt || o.seed || o.screenWidth || o.abortAt || o.autoplay);
   EXPECT_EQ(parse({"--offscreen"}).backend, BackendKind::Offscreen);
   EXPECT_TRUE(parse({"-h"}).help);
 }

@@ -82,6 +82,10 @@ TEST_F(QuiverRun, BadCommandLinesPrintTheUsageAndExitWith2) {
       {{"--headless", "--offscreen"}, "--offscreen: not together with --headless"},
       {{"--frames", "3", "--frames=4"}, "--frames is given more than once"},
       {{"--headless=yes"}, "--headless takes no value"},
+      {{"--autoplay=1.5"}, "bad value \"1.5\" for --autoplay"},
+      {{"--autoplay=-0.1"}, "bad value \"-0.1\" for --autoplay"},
+      {{"--autoplay="}, "bad value \"\" for --autoplay"},
+      {{"--autoplay", "0.5"}, "unexpected argument \"0.5\""},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
