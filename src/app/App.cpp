@@ -208,7 +208,9 @@ int run(const Options& o) {
       if (!modulesTakeCaptures(engine)) platform.takeCapturesForFrame();
 
       if (o.abortAt && *o.abortAt == frame) {
-        // As a crash would: the frame's store flush has happened, nothing else.
+        // As a crash would: the frame's store flush has happened (the
+        // writer has finished it), nothing else.
+        store.waitForWrites();
         std::fflush(stderr);
         _exit(kAbortStatus);
       }

@@ -4,12 +4,16 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramRun.h"
+#include "engine/store/PersistentStore.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -195,6 +199,40 @@ TEST_F(QuiverRun, AbortAtLeavesTheStoreAsOfTheLastFlushedFrame) {
   const RunResult next = probe(headless({"--frames", "1", "--dump-state", file("next.json")}));
   ASSERT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(readJson(file("next.json"))["store"]["lastFrame"], 0);
+}
+
+TEST_F(QuiverRun, TwoCopiesOnOneDataFolderNeverTearTheSave) {
+  // Both write the saved state at the end of every frame; a reader watches
+  // the file all the while.
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, torn{0};
+  std::string tornText;
+  std::thread reader([&] {
+    while (!done) {
+      std::ifstream in(data_ / "store.json", std::ios::binary);
+      if (!in.is_open()) continue;  // before the first save
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ++reads;
+      if (!engine::PersistentStore::parseFile(text).error.empty() && torn++ == 0) tornText = text;
+    }
+  });
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  RunResult a, b;
+  std::thread second([&] { b = runProgram(QUIVER_PROBE_BIN, headless({"--frames", "400"}), {}, dir_ / "b"); });
+  a = runProgram(QUIVER_PROBE_BIN, headless({"--frames", "400"}), {}, dir_ / "a");
+  second.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(b.status, 0) << b.err;
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(torn, 0) << "e.g. " << tornText.substr(0, 200);
+  // The last complete save is in place, and nothing else is left behind.
+  EXPECT_EQ(storeFile(), json({{"lastFrame", 399}}));
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(data_)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"store.json"});
 }
 
 TEST_F(QuiverRun, ARecordingReplaysToTheSameDump) {

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +18,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/store/FileReplace.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -23,8 +27,6 @@ using Json = nlohmann::json;
 namespace {
 
 uint64_t currentFrame() { return Engine::exists() ? Engine::current().time().frameCount : 0; }
-
-std::string errnoText() { return std::strerror(errno); }
 
 // "20261223-101530": sortable, and safe in a file name on every system.
 std::string timeStamp() {
@@ -121,6 +123,83 @@ class FlatIntObjectReader final : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
+// The thread that puts snapshots on disk. One snapshot waits at most: a newer
+// one replaces it, so a slow disk writes the latest values, not a backlog.
+class PersistentStore::Writer {
+ public:
+  struct Report {
+    uint64_t results = 0;       // writes finished, well or not
+    uint64_t lastSnapshot = 0;  // the snapshot of the last one
+    std::string lastError;      // its error, "" when it was written
+    uint64_t lastWritten = 0;   // the latest snapshot written
+    int writes = 0;             // writes that succeeded
+  };
+
+  explicit Writer(fs::path file) : file_(std::move(file)), thread_([this] { run(); }) {}
+  ~Writer() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();  // after writing what waits
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void submit(uint64_t snapshot, std::string text) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      pending_ = std::move(text);
+      pendingSnapshot_ = snapshot;
+      hasPending_ = true;
+    }
+    wake_.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    idle_.wait(lock, [&] { return !hasPending_ && !busy_; });
+  }
+  Report report() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return report_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return hasPending_ || stop_; });
+      if (!hasPending_) return;
+      const std::string text = std::move(pending_);
+      const uint64_t snapshot = pendingSnapshot_;
+      hasPending_ = false;
+      busy_ = true;
+      lock.unlock();
+      std::string error = replaceFile(file_, text, true);
+      lock.lock();
+      busy_ = false;
+      ++report_.results;
+      report_.lastSnapshot = snapshot;
+      report_.lastError = std::move(error);
+      if (report_.lastError.empty()) {
+        ++report_.writes;
+        report_.lastWritten = snapshot;
+      }
+      idle_.notify_all();
+    }
+  }
+
+  const fs::path file_;
+  mutable std::mutex m_;
+  std::condition_variable wake_, idle_;
+  std::string pending_;
+  uint64_t pendingSnapshot_ = 0;
+  bool hasPending_ = false, busy_ = false, stop_ = false;
+  Report report_;
+  std::thread thread_;  // last: starts once the rest is ready
+};
+
 PersistentStore::PersistentStore() = default;
 
 PersistentStore::PersistentStore(const fs::path& folder) {
@@ -136,10 +215,15 @@ PersistentStore::PersistentStore(const fs::path& folder) {
     return;
   }
   file_ = folder / kFileName;
+  removeLeftoverTemporaries(file_);
   load();
+  if (persistent()) writer_ = std::make_unique<Writer>(file_);
 }
 
-PersistentStore::~PersistentStore() { saveNow(); }
+PersistentStore::~PersistentStore() {
+  saveNow();
+  writer_.reset();
+}
 
 PersistentStore& PersistentStore::current() {
   if (Engine::exists())
@@ -266,62 +350,63 @@ void PersistentStore::erase(const std::string& key) {
 
 void PersistentStore::save() {
   saveFrames_.push_back(currentFrame());
-  if (!persistent()) {
+  if (!writer_) {
     dirty_ = false;
     return;
   }
-  if (write()) dirty_ = false;
+  hearFromWriter();
+  handOver();
 }
 
 bool PersistentStore::saveNow() {
-  if (!dirty_) return true;
-  if (!persistent()) {
+  if (!writer_) {
     dirty_ = false;
     return true;
   }
-  if (!write()) return false;
-  dirty_ = false;
-  return true;
+  hearFromWriter();
+  if (dirty_) handOver();
+  waitForWrites();
+  return !dirty();
 }
 
-void PersistentStore::endFrame(Engine&) { saveNow(); }
+void PersistentStore::waitForWrites() {
+  if (!writer_) return;
+  writer_->wait();
+  hearFromWriter();
+}
 
-bool PersistentStore::write() {
+bool PersistentStore::dirty() const { return dirty_ || (writer_ && writer_->report().lastWritten < handedOver_); }
+
+void PersistentStore::endFrame(Engine&) {
+  if (!writer_) {
+    dirty_ = false;
+    return;
+  }
+  hearFromWriter();
+  if (dirty_) handOver();
+}
+
+void PersistentStore::handOver() {
   Json j = Json::object();
   for (auto& [k, v] : values_) j[k] = v;
   // A key that is not valid UTF-8 is written with U+FFFD rather than failing the save.
-  const std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  writer_->submit(++handedOver_, j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  dirty_ = false;
+}
 
-  fs::path tmp = file_;
-  tmp += ".tmp";
-  std::string error;
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    error = "cannot create " + tmp.string() + ": " + errnoText();
-  } else {
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool flushed = written && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    if (!flushed) error = "cannot write " + tmp.string() + ": " + errnoText();
-    if (std::fclose(f) != 0 && error.empty()) error = "cannot close " + tmp.string() + ": " + errnoText();
-    if (error.empty() && std::rename(tmp.c_str(), file_.c_str()) != 0)
-      error = "cannot replace " + file_.string() + ": " + errnoText();
-    if (!error.empty()) std::remove(tmp.c_str());
+void PersistentStore::hearFromWriter() {
+  const Writer::Report r = writer_->report();
+  writeCount_ = r.writes;
+  if (r.results == heard_) return;
+  heard_ = r.results;
+  if (r.lastError.empty()) {
+    lastWriteError_.clear();
+    return;
   }
-  if (!error.empty()) {
-    if (error != lastWriteError_) Log::warning("store: save failed, " + error);
-    lastWriteError_ = error;
-    return false;
-  }
-  lastWriteError_.clear();
-  // The rename is only lasting once the folder's entry is on disk too.
-  const fs::path dir = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  ++writeCount_;
-  return true;
+  if (r.lastError != lastWriteError_) Log::warning("store: save failed, " + r.lastError);
+  lastWriteError_ = r.lastError;
+  // The latest values did not reach the disk: the next flush tries again.
+  if (r.lastSnapshot == handedOver_) dirty_ = true;
 }
 
 }  // namespace engine

@@ -2,11 +2,17 @@
 // The saved state: 32-bit signed integers under case-sensitive string keys,
 // kept between runs in one JSON file of the data folder.
 //
-// A write is seen by every later read at once. It reaches the disk at an
+// A write is seen by every later read at once. It is handed to the disk at an
 // explicit save(), at the end of any frame in which something changed (the
 // flush, so nothing is lost on a crash), and at an orderly end (saveNow(), or
 // the destructor). Only save() is counted: the game's few explicit saves are
 // observable behaviour, the flush is not.
+//
+// The game thread only takes a snapshot of the values; a writer thread of the
+// store writes it (temporary file, sync, rename, sync of the folder), so a
+// slow disk never holds up a frame. A snapshot taken while an earlier one is
+// being written replaces any that is still waiting: the last complete save
+// wins. saveNow() and waitForWrites() wait for the writer.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -65,35 +71,48 @@ class PersistentStore : public System {
   // Removes a key (tools and tests; the game never deletes).
   void erase(const std::string& key);
 
-  // An explicit save: written now and counted, with the frame it happened in.
+  // An explicit save: handed to the writer now and counted, with the frame it
+  // happened in.
   void save();
   int saveCount() const { return static_cast<int>(saveFrames_.size()); }
   const std::vector<uint64_t>& saveFrames() const { return saveFrames_; }
 
-  // Writes now if anything is unsaved; not counted (orderly end, per-frame flush).
-  // Returns false when a write was due and failed (already logged).
+  // Writes anything unsaved and waits until it is on disk; not counted (the
+  // orderly end). Returns false when a write was due and failed (logged).
   bool saveNow();
-  bool dirty() const { return dirty_; }
+  // Waits until what was handed to the writer is on disk (or has failed,
+  // logged); hands over nothing new.
+  void waitForWrites();
+  // Whether the disk may not hold the latest values yet (a change not handed
+  // over, or a write not finished or failed).
+  bool dirty() const;
 
   const std::map<std::string, int>& values() const { return values_; }
   // Whether the store writes to disk (false: memory only).
   bool persistent() const { return !file_.empty(); }
   const std::filesystem::path& filePath() const { return file_; }
-  // How many times the file was written (explicit saves, flushes, orderly end).
+  // How many times the file was written (explicit saves, flushes, orderly
+  // end), as far as the game thread has heard from the writer.
   int writeCount() const { return writeCount_; }
 
   // The end-of-frame flush.
   void endFrame(Engine&) override;
 
  private:
+  class Writer;
+
   void load();
   void moveAside(const std::string& reason);
-  bool write();
+  void handOver();  // a snapshot of the values to the writer
+  void hearFromWriter();  // its results, on the game thread: warnings, retries
 
   std::filesystem::path file_;  // empty: memory only
+  std::unique_ptr<Writer> writer_;  // null when memory only
   std::map<std::string, int> values_;
   std::vector<uint64_t> saveFrames_;
-  bool dirty_ = false;
+  bool dirty_ = false;        // changed since the last snapshot
+  uint64_t handedOver_ = 0;   // the number of the last snapshot handed over
+  uint64_t heard_ = 0;        // the writer's results taken so far
   int writeCount_ = 0;
   std::string lastWriteError_;  // so a failing disk warns once, not every frame
 };

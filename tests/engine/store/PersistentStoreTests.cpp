@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,7 +164,8 @@ TEST_F(StoreFile, AChangedFrameIsFlushedWithoutCountingASave) {
   auto& s = e.addSystem(std::make_unique<PersistentStore>(dir));
   s.set("TotalCash", 5);
   e.runFrame(0.1f);
-  // On disk already, as a crash right now would leave it.
+  // Handed to the writer at the frame's end, on disk once it is done.
+  s.waitForWrites();
   EXPECT_EQ(onDisk(), nlohmann::json({{"TotalCash", 5}}));
   EXPECT_EQ(s.writeCount(), 1);
   EXPECT_EQ(s.saveCount(), 0);
@@ -170,10 +173,12 @@ TEST_F(StoreFile, AChangedFrameIsFlushedWithoutCountingASave) {
   e.runFrame(0.1f);
   s.set("TotalCash", 5);  // the same value changes nothing
   e.runFrame(0.1f);
+  s.waitForWrites();
   EXPECT_EQ(s.writeCount(), 1);
 
   s.set("TotalCash", 6);
   e.runFrame(0.1f);
+  s.waitForWrites();
   EXPECT_EQ(onDisk()["TotalCash"], 6);
   EXPECT_EQ(s.writeCount(), 2);
   EXPECT_EQ(s.saveCount(), 0);
@@ -184,8 +189,39 @@ TEST_F(StoreFile, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
   PersistentStore s(dir);
   s.set("Howplay", 1);
   s.save();
+  s.waitForWrites();
   EXPECT_EQ(listFolder(dir), std::vector<std::string>{"store.json"});
   EXPECT_EQ(onDisk(), nlohmann::json({{"scoreMax", 3}, {"Howplay", 1}}));
+}
+
+TEST_F(StoreFile, TemporaryFilesOfEarlierRunsGoAndLinksUnderTheirNamesAreNeverFollowed) {
+  const fs::path outside = dir / "outside";
+  fs::create_directory(outside);
+  writeText(outside / "target", "not the store's");
+  fs::create_directory_symlink(outside, dir / "store.json.tmp-dir");
+  fs::create_symlink(outside / "target", dir / "store.json.tmp");  // the name older versions used
+  fs::create_symlink(outside / "target", dir / "store.json.tmp-00000000deadbeef");
+  fs::create_symlink(outside / "nothing-yet", dir / "store.json.tmp-00000000feedf00d");
+  writeText(dir / "store.json.tmp-0000000000c0ffee", "{\"TotalCash\": 1");  // a run killed mid-write
+  // One that another running copy is writing right now.
+  writeText(dir / "store.json.tmp-00000000000a11ve", "{");
+  const int busy = ::open((dir / "store.json.tmp-00000000000a11ve").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  writeText(dir / "store.json.tmpl", "someone else's");
+  {
+    PersistentStore s(dir);
+    s.set("TotalCash", 7);
+    s.save();
+    s.waitForWrites();
+    EXPECT_EQ(listFolder(dir), (std::vector<std::string>{"outside", "store.json", "store.json.tmp-00000000000a11ve",
+                                                          "store.json.tmpl"}));
+  }
+  ::close(busy);
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+  EXPECT_EQ(onDisk(), nlohmann::json({{"TotalCash", 7}}));
+  EXPECT_EQ(readText(outside / "target"), "not the store's");
+  EXPECT_EQ(listFolder(outside), std::vector<std::string>{"target"});
+  EXPECT_TRUE(Log::lines().empty());
 }
 
 TEST_F(StoreFile, AKeyThatIsNotUtf8DoesNotStopTheSave) {
@@ -193,6 +229,7 @@ TEST_F(StoreFile, AKeyThatIsNotUtf8DoesNotStopTheSave) {
   s.set("scoreMax", 4);
   s.set("bad\xff", 1);
   s.save();
+  s.waitForWrites();
   EXPECT_EQ(onDisk()["scoreMax"], 4);
 }
 
@@ -202,6 +239,7 @@ TEST_F(StoreFile, AMissingFolderIsCreatedWithItsParents) {
   ASSERT_TRUE(s.persistent());
   s.set("FirstTime", 1);
   s.save();
+  s.waitForWrites();
   EXPECT_EQ(nlohmann::json::parse(readText(nested / "store.json")), nlohmann::json({{"FirstTime", 1}}));
 }
 
@@ -406,12 +444,16 @@ TEST_F(StoreFile, AFailingDiskWarnsOnceAndIsRetried) {
   auto& s = e.addSystem(std::make_unique<PersistentStore>(dir));
   fs::remove_all(dir);
   s.set("TotalCash", 3);
-  for (int i = 0; i < 3; ++i) e.runFrame(0.1f);
+  for (int i = 0; i < 3; ++i) {
+    e.runFrame(0.1f);
+    s.waitForWrites();  // each frame's write has failed before the next frame
+  }
   EXPECT_EQ(countLogLines(LogLevel::Warning, "save failed"), 1);
   EXPECT_TRUE(s.dirty());
 
   fs::create_directory(dir);
   e.runFrame(0.1f);
+  s.waitForWrites();
   EXPECT_FALSE(s.dirty());
   EXPECT_EQ(onDisk(), nlohmann::json({{"TotalCash", 3}}));
   EXPECT_EQ(listFolder(dir), std::vector<std::string>{"store.json"});
