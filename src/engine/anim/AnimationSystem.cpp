@@ -7,12 +7,12 @@ namespace engine {
 
 void AnimationSystem::animate(Engine& engine) {
   const Time& time = engine.time();
-  for (Animator* a : engine.findComponents<Animator>()) {
+  engine.forEachActive<Animator>([&](Animator& a) {
     // An earlier animator's active track may have switched this one off.
-    if (!a->isLive()) continue;
-    if (!a->unscaledTime && time.timeScale <= 0) continue;  // held while game time stands
-    a->advance(a->unscaledTime ? time.unscaledDeltaTime : time.deltaTime);
-  }
+    if (!a.isLive()) return;
+    if (!a.unscaledTime && time.timeScale <= 0) return;  // held while game time stands
+    a.advance(a.unscaledTime ? time.unscaledDeltaTime : time.deltaTime);
+  });
 }
 
 }  // namespace engine

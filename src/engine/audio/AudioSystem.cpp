@@ -59,7 +59,7 @@ void AudioSystem::release(AudioSource& source) {
 
 void AudioSystem::refreshListener(Engine& engine) {
   bool any = false;
-  for (AudioListener* l : engine.findComponents<AudioListener>())
+  for (AudioListener* l : engine.activeComponents<AudioListener>())
     if (l->isLive()) {
       any = true;
       break;

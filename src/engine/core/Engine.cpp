@@ -92,22 +92,116 @@ void Engine::runStarts() {
 }
 
 void Engine::runUpdates() {
-  std::vector<Component*> ticking;
-  visit([&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (auto& c : o.components_)
-      if (c->live_ && c->started_) ticking.push_back(c.get());
-  });
+  tickSnapshot_.clear();
+  for (Component* c : currentList(ticking_))
+    if (c->started_) tickSnapshot_.push_back(c);
   // Removed components and destroyed objects stay in memory until the end of
   // the frame, so these pointers hold; the flags say whether to still tick.
-  for (Component* c : ticking)
+  for (Component* c : tickSnapshot_)
     if (c->live_ && c->started_) c->update();
+}
+
+// --- component lists -------------------------------------------------------
+
+size_t Engine::nextListIndex() {
+  static size_t count = 0;
+  return count++;
+}
+
+Engine::ComponentList& Engine::listFor(size_t index, bool (*isType)(Component&)) {
+  if (index >= lists_.size()) lists_.resize(index + 1);
+  if (!lists_[index]) {
+    auto list = std::make_unique<ComponentList>();
+    list->isType = isType;
+    for (auto& o : objects_)
+      if (o->active_)
+        for (auto& c : o->components_)
+          if (!c->removed_ && isType(*c)) list->items.push_back(c.get());
+    list->unsorted = true;
+    lists_[index] = std::move(list);
+  }
+  return *lists_[index];
+}
+
+bool Engine::belongs(const ComponentList& list, const Component& c) const {
+  if (!list.isType) return c.live_ && c.ticks_;
+  return !c.removed_ && c.object_->active_;
+}
+
+void Engine::dropLeavers(ComponentList& list) {
+  if (!list.stale) return;
+  list.stale = false;
+  std::erase_if(list.items, [&](Component* c) { return !belongs(list, *c); });
+}
+
+const std::vector<Component*>& Engine::currentList(ComponentList& list) {
+  dropLeavers(list);
+  if (list.unsorted || list.sortedAt != hierarchyVersion_) {
+    if (list.items.size() > 1) {
+      renumberObjects();
+      auto key = [](const Component* c) { return std::pair(c->object_->order_, c->ordinal_); };
+      std::sort(list.items.begin(), list.items.end(),
+                [&](const Component* a, const Component* b) { return key(a) < key(b); });
+      // A component that left and came back before a read is in twice.
+      list.items.erase(std::unique(list.items.begin(), list.items.end()), list.items.end());
+    }
+    list.unsorted = false;
+    list.sortedAt = hierarchyVersion_;
+  }
+  return list.items;
+}
+
+void Engine::joinLists(Component& c) {
+  for (auto& list : lists_)
+    if (list && list->isType(c)) {
+      list->items.push_back(&c);
+      list->unsorted = true;
+    }
+}
+
+void Engine::leaveLists(Component& c) {
+  for (auto& list : lists_)
+    if (list && list->isType(c)) list->stale = true;
+}
+
+void Engine::syncActive(SceneObject& o) {
+  const bool active = o.activeSelf_ && !o.destroyed_ && (!o.parent_ || o.parent_->active_);
+  if (active == o.active_) return;  // then nothing below changes either
+  o.active_ = active;
+  for (auto& c : o.components_)
+    if (!c->removed_) active ? joinLists(*c) : leaveLists(*c);
+  for (SceneObject* child : o.children_) syncActive(*child);
+}
+
+void Engine::renumberObjects() {
+  if (numberedAt_ == hierarchyVersion_) return;
+  numberedAt_ = hierarchyVersion_;
+  uint32_t next = 0;
+  auto number = [&next](auto& self, SceneObject& o) -> void {
+    o.order_ = next++;
+    for (SceneObject* child : o.children_) self(self, *child);
+  };
+  for (SceneObject* r : roots_) number(number, *r);
+}
+
+Engine::Scratch::Scratch(Engine& e)
+    : engine(e), items([&e]() -> std::vector<Component*>& {
+        if (e.scratchDepth_ == e.scratch_.size()) e.scratch_.push_back(std::make_unique<std::vector<Component*>>());
+        return *e.scratch_[e.scratchDepth_++];
+      }()) {
+  items.clear();
+}
+
+Engine::Scratch::~Scratch() {
+  items.clear();
+  --engine.scratchDepth_;
 }
 
 void Engine::runInvokes() {
   const double now = time_.time + kTimeSlack;
   const uint64_t frame = time_.frameCount;
-  std::vector<std::pair<double, uint64_t>> due;
+  auto& due = dueScratch_;
+  due.clear();
   for (auto& p : invokes_)
     if (p.due <= now && p.readyFrame <= frame) due.emplace_back(p.due, p.seq);
   std::sort(due.begin(), due.end());
@@ -166,6 +260,8 @@ SceneObject* Engine::createObject(std::string name, SceneObject* parent) {
   } else {
     roots_.push_back(o);
   }
+  o->active_ = !o->parent_ || o->parent_->active_;
+  ++hierarchyVersion_;
   if (buildDepth_ > 0) built_.push_back(o);
   notifyHierarchyChanged(*o);
   return o;
@@ -206,6 +302,12 @@ void Engine::awakeObject(SceneObject& o) {
 void Engine::setLive(Component& c, bool live) {
   if (c.live_ == live) return;
   c.live_ = live;
+  if (!live) {
+    ticking_.stale = true;
+  } else if (c.ticks_) {
+    ticking_.items.push_back(&c);
+    ticking_.unsorted = true;
+  }
   if (live) {
     if (!c.started_ && !c.startQueued_) {
       c.startQueued_ = true;
@@ -244,6 +346,7 @@ void Engine::notifyHierarchyChanged(SceneObject& object) {
 }
 
 void Engine::componentAdded(Component& c) {
+  if (c.object_->active_) joinLists(c);
   if (buildDepth_ > 0) return;
   SceneObject& o = *c.object_;
   if (!o.activeInHierarchy()) return;
@@ -258,6 +361,7 @@ void Engine::componentAdded(Component& c) {
 void Engine::componentRemoved(Component& c) {
   setLive(c, false);
   c.removed_ = true;
+  if (c.object_->active_) leaveLists(c);
   for (auto& s : systems_) s->componentChanged(*this, c);
   if (!c.destroyCalled_) {
     c.destroyCalled_ = true;
@@ -283,6 +387,7 @@ void Engine::markDestroyed(SceneObject& o) {
   };
   collect(o);
   for (SceneObject* x : subtree) x->destroyed_ = true;
+  syncActive(o);
   for (SceneObject* x : subtree) {
     std::vector<Component*> comps;
     for (auto& c : x->components_) comps.push_back(c.get());
@@ -322,6 +427,10 @@ void Engine::endOfFrameDestruction() {
     }
   }
   destructionPending_ = false;
+  // Lists let go of what is about to be freed.
+  for (auto& list : lists_)
+    if (list) dropLeavers(*list);
+  dropLeavers(ticking_);
   for (auto& o : objects_) {
     if (!o->destroyed_) continue;
     if (o->parent_ && !o->parent_->destroyed_) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -105,11 +106,52 @@ class Engine {
   template <class T>
   std::vector<T*> findComponents(bool activeOnly = true) const {
     std::vector<T*> out;
-    forEachObject([&](SceneObject& o) {
-      if (activeOnly && !o.activeInHierarchy()) return;
-      o.appendComponents(out);
-    });
+    if (activeOnly) {
+      for (T* c : const_cast<Engine*>(this)->activeComponents<T>()) out.push_back(c);
+      return out;
+    }
+    forEachObject([&](SceneObject& o) { o.appendComponents(out); });
     return out;
+  }
+
+  // The components that are a T, not removed, on objects active in the
+  // hierarchy (what findComponents<T>() returns), in hierarchy order: depth
+  // first, siblings in order, an object's components in the order added. The
+  // list is kept as components are added and removed and objects switch on and
+  // off or are destroyed, so asking costs no scan. The range is good until the
+  // next such change; to call out while walking, use forEachActive.
+  template <class T>
+  class ComponentRange {
+   public:
+    struct iterator {
+      std::vector<Component*>::const_iterator at;
+      T* operator*() const { return static_cast<T*>(*at); }
+      iterator& operator++() { return ++at, *this; }
+      bool operator!=(const iterator& o) const { return at != o.at; }
+      bool operator==(const iterator& o) const { return at == o.at; }
+    };
+    explicit ComponentRange(const std::vector<Component*>& items) : items_(&items) {}
+    iterator begin() const { return {items_->begin()}; }
+    iterator end() const { return {items_->end()}; }
+    size_t size() const { return items_->size(); }
+    bool empty() const { return items_->empty(); }
+
+   private:
+    const std::vector<Component*>* items_;
+  };
+  template <class T>
+  ComponentRange<T> activeComponents() {
+    static_assert(std::is_base_of_v<Component, T>);
+    return ComponentRange<T>(currentList(listFor(listIndexOf<T>(), &detail::isA<T>)));
+  }
+  // Calls fn(T&) for each of activeComponents<T>() as they were when the walk
+  // began (what the calls change shows from the next walk on). Components
+  // removed or switched off meanwhile are still passed: check isLive().
+  template <class T, class F>
+  void forEachActive(F&& fn) {
+    Scratch scratch(*this);
+    for (T* c : activeComponents<T>()) scratch.items.push_back(c);
+    for (Component* c : scratch.items) fn(*static_cast<T*>(c));
   }
   // Depth-first, in sibling order, over objects not marked for destruction.
   void visit(const std::function<void(SceneObject&)>& fn) const;
@@ -165,6 +207,39 @@ class Engine {
     uint64_t seq = 0;
   };
 
+  // A list of components kept current (see activeComponents): by type, of
+  // objects active in the hierarchy; or the tick list, of live components that
+  // have an update. Additions are appended and sorted on the next read;
+  // leavers are dropped on the next read or at the end of the frame, before
+  // their memory goes.
+  struct ComponentList {
+    bool (*isType)(Component&) = nullptr;  // null: the tick list
+    std::vector<Component*> items;
+    bool unsorted = false, stale = false;
+    uint64_t sortedAt = 0;  // hierarchy version the order was taken at
+  };
+  static size_t nextListIndex();
+  template <class T>
+  static size_t listIndexOf() {
+    static const size_t index = nextListIndex();
+    return index;
+  }
+  ComponentList& listFor(size_t index, bool (*isType)(Component&));
+  const std::vector<Component*>& currentList(ComponentList& list);
+  bool belongs(const ComponentList& list, const Component& c) const;
+  void dropLeavers(ComponentList& list);
+  void joinLists(Component& c);
+  void leaveLists(Component& c);
+  void syncActive(SceneObject& o);
+  void renumberObjects();
+  // Snapshot buffers for walks, one per nesting depth, kept between frames.
+  struct Scratch {
+    explicit Scratch(Engine& e);
+    ~Scratch();
+    Engine& engine;
+    std::vector<Component*>& items;
+  };
+
   template <class F>
   static void walkObjects(SceneObject& o, F& fn) {
     if (o.destroyed_) return;
@@ -199,6 +274,15 @@ class Engine {
   std::vector<Handle<Component>> pendingStarts_;
   std::vector<std::unique_ptr<Component>> removedComponents_;
   bool destructionPending_ = false;
+
+  std::vector<std::unique_ptr<ComponentList>> lists_;  // by listIndexOf<T>()
+  ComponentList ticking_;
+  std::vector<Component*> tickSnapshot_;
+  std::vector<std::unique_ptr<std::vector<Component*>>> scratch_;
+  size_t scratchDepth_ = 0;
+  uint64_t hierarchyVersion_ = 1;  // goes up when an object is made or moved
+  uint64_t numberedAt_ = 0;        // the version objects' order numbers were given at
+  std::vector<std::pair<double, uint64_t>> dueScratch_;
 
   std::vector<PendingInvoke> invokes_;
   std::vector<RunningRoutine> routines_;

@@ -14,15 +14,11 @@ SceneObject::SceneObject(Engine& engine, std::string name)
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->activeSelf_ || o->destroyed_) return false;
-  return true;
-}
 
 void SceneObject::setActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   activeSelf_ = active;
+  engine_->syncActive(*this);
   engine_->refreshSubtree(*this);
   engine_->notifyHierarchyChanged(*this);
 }
@@ -61,6 +57,8 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
     }
   }
   ++transform_.version_;
+  ++engine_->hierarchyVersion_;
+  engine_->syncActive(*this);
   engine_->refreshSubtree(*this);
   engine_->notifyHierarchyChanged(*this);
   return true;
@@ -91,7 +89,8 @@ Component* SceneObject::addComponent(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->object_ = this;
   detail::registerComponentType(const_cast<ComponentType&>(c->componentType()), typeid(*c));
-  c->ticks_ = c->hasUpdate();
+  // A subclass without its own type declaration may tick where its base does not.
+  c->ticks_ = c->hasUpdate() || typeid(*c) != *c->componentType().info;
   c->ordinal_ = nextOrdinal_++;
   components_.push_back(std::move(component));
   engine_->componentAdded(*c);

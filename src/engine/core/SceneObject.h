@@ -32,7 +32,7 @@ class SceneObject : public Tracked {
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return active_; }
   void setActive(bool active);
 
   // Kept across scene loads (applies to the object's root).
@@ -95,6 +95,14 @@ class SceneObject : public Tracked {
       if (auto* t = o->getComponent<T>()) return t;
     return nullptr;
   }
+  // Calls fn(T&) for each attached component that is a T, in order, without
+  // gathering them first (components added meanwhile are reached too).
+  template <class T, class F>
+  void forEachComponent(F&& fn) const {
+    for (size_t i = 0; i < components_.size(); ++i)
+      if (!components_[i]->removed_)
+        if (T* t = componentCast<T>(components_[i].get())) fn(*t);
+  }
   Component* getComponent(std::string_view typeName) const;
   // Every component still attached (not removed), in order.
   std::vector<Component*> components() const;
@@ -111,6 +119,8 @@ class SceneObject : public Tracked {
   bool destroyed_ = false;
   bool awoken_ = false;  // its components have had their creation call
   uint32_t nextOrdinal_ = 0;
+  bool active_ = true;   // activeInHierarchy(), kept by Engine::syncActive
+  uint32_t order_ = 0;   // depth-first position, renumbered when the hierarchy changes
   Transform transform_;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;

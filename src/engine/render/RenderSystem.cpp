@@ -20,26 +20,34 @@ uint8_t byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 25
 
 void RenderSystem::animate(Engine& engine) {
   const Time& t = engine.time();
-  for (ParticleSystem* p : engine.findComponents<ParticleSystem>())
-    if (p->isLive()) p->simulate(p->unscaledTime ? t.unscaledDeltaTime : t.deltaTime);
+  engine.forEachActive<ParticleSystem>([&](ParticleSystem& p) {
+    if (p.isLive()) p.simulate(p.unscaledTime ? t.unscaledDeltaTime : t.deltaTime);
+  });
 }
 
-std::vector<Renderer*> RenderSystem::drawOrder(const Engine& engine) {
-  std::vector<Renderer*> out;
-  for (Renderer* r : engine.findComponents<Renderer>())
+void RenderSystem::drawOrder(const Engine& engine, std::vector<Renderer*>& out) {
+  out.clear();
+  for (Renderer* r : const_cast<Engine&>(engine).activeComponents<Renderer>())
     if (r->isLive()) out.push_back(r);
   std::stable_sort(out.begin(), out.end(), [](const Renderer* a, const Renderer* b) {
     if (a->sortingLayer != b->sortingLayer) return a->sortingLayer < b->sortingLayer;
     return a->orderInLayer < b->orderInLayer;
   });
+}
+
+std::vector<Renderer*> RenderSystem::drawOrder(const Engine& engine) {
+  std::vector<Renderer*> out;
+  drawOrder(engine, out);
   return out;
 }
 
 void RenderSystem::buildWorld(const Engine& engine, const Camera* camera, int width, int height,
                               GeometryBatch& batch) {
   if (!camera) return;
+  static std::vector<Renderer*> order;  // kept between frames; appending geometry calls nothing back
+  drawOrder(engine, order);
   const Mat4 toPixels = camera->worldToScreenMatrix(width, height);
-  for (const Renderer* r : drawOrder(engine)) r->appendGeometry(batch, toPixels);
+  for (const Renderer* r : order) r->appendGeometry(batch, toPixels);
 }
 
 void RenderSystem::render(Engine& engine) {

@@ -27,6 +27,7 @@ class RenderSystem : public System {
   // The live renderers in drawing order: by sorting layer, then order in
   // layer, then depth-first hierarchy order.
   static std::vector<Renderer*> drawOrder(const Engine& engine);
+  static void drawOrder(const Engine& engine, std::vector<Renderer*>& out);
   // The world's triangles for a screen of width x height pixels through
   // `camera` (no camera: nothing). What render() draws.
   static void buildWorld(const Engine& engine, const Camera* camera, int width, int height, GeometryBatch& batch);

@@ -31,42 +31,49 @@ uint64_t keyOf(const Tracked& t) {
 }
 
 // Live canvases in drawing order: lowest sortingOrder first, then hierarchy order.
-std::vector<Canvas*> canvasesInOrder(const Engine& engine) {
-  std::vector<Canvas*> out;
-  for (Canvas* c : engine.findComponents<Canvas>(true))
+void canvasesInOrder(Engine& engine, std::vector<Canvas*>& out) {
+  out.clear();
+  for (Canvas* c : engine.activeComponents<Canvas>())
     if (c->isLive() && !c->object().isDestroyed()) out.push_back(c);
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return out;
 }
 
 // Every object of a canvas in drawing order (parents before children, earlier
 // siblings first) with its layout; inactive subtrees and nested canvases (drawn
 // as layers of their own) are left out.
-void walkCanvas(Canvas& canvas, const std::function<void(SceneObject&, const UiLayout&)>& fn) {
-  std::function<void(SceneObject&, const UiLayout&)> visit = [&](SceneObject& o, const UiLayout& layout) {
-    fn(o, layout);
-    for (SceneObject* child : o.children()) {
-      if (!child->activeSelf() || child->isDestroyed() || child->getComponent<Canvas>()) continue;
-      visit(*child, uiChildLayout(layout, *child));
-    }
-  };
-  visit(canvas.object(), canvas.layout());
+template <class F>
+void walkCanvasFrom(SceneObject& o, const UiLayout& layout, F& fn) {
+  fn(o, layout);
+  for (SceneObject* child : o.children()) {
+    if (!child->activeSelf() || child->isDestroyed() || child->getComponent<Canvas>()) continue;
+    walkCanvasFrom(*child, uiChildLayout(layout, *child), fn);
+  }
+}
+template <class F>
+void walkCanvas(Canvas& canvas, F&& fn) {
+  walkCanvasFrom(canvas.object(), canvas.layout(), fn);
+}
+
+Button* liveButtonOf(const SceneObject& o) {
+  Button* found = nullptr;
+  o.forEachComponent<Button>([&](Button& b) {
+    if (!found && b.isLive()) found = &b;
+  });
+  return found;
 }
 
 bool takesPointer(const SceneObject& o) {
-  for (Button* b : o.getComponents<Button>())
-    if (b->isLive()) return true;
-  for (Image* i : o.getComponents<Image>())
-    if (i->isLive() && i->raycastTarget) return true;
-  return false;
+  if (liveButtonOf(o)) return true;
+  bool takes = false;
+  o.forEachComponent<Image>([&](Image& i) { takes = takes || (i.isLive() && i.raycastTarget); });
+  return takes;
 }
 
 // The live button an element belongs to: its own, or the nearest one above it
 // on the same canvas.
 Button* owningButton(SceneObject& element, const Canvas& canvas) {
   for (SceneObject* o = &element; o; o = o->parent()) {
-    for (Button* b : o->getComponents<Button>())
-      if (b->isLive()) return b;
+    if (Button* b = liveButtonOf(*o)) return b;
     if (o == &canvas.object()) break;
   }
   return nullptr;
@@ -142,8 +149,8 @@ void UISystem::releaseTextures() {
   textureOwner_ = nullptr;
 }
 
-static bool anyModalCanvas(const Engine& engine) {
-  for (Canvas* c : engine.findComponents<Canvas>(true))
+static bool anyModalCanvas(Engine& engine) {
+  for (Canvas* c : engine.activeComponents<Canvas>())
     if (c->modal && c->isLive() && !c->object().isDestroyed()) return true;
   return false;
 }
@@ -151,7 +158,8 @@ static bool anyModalCanvas(const Engine& engine) {
 bool UISystem::modalActive() const { return Engine::exists() && anyModalCanvas(Engine::current()); }
 
 UISystem::Hit UISystem::hitAt(Engine& engine, Vec2 position) const {
-  const std::vector<Canvas*> canvases = canvasesInOrder(engine);
+  std::vector<Canvas*>& canvases = hitCanvases_;
+  canvasesInOrder(engine, canvases);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     Canvas& canvas = **it;
     SceneObject* top = nullptr;
@@ -180,7 +188,7 @@ Vec2 UISystem::screenCenter(const SceneObject& object) const {
 void UISystem::input(Engine& engine) {
   const Pointer raw = engine.rawPointer();
   Pointer& game = engine.pointer();
-  for (Slider* s : engine.findComponents<Slider>(true)) s->applyFill();
+  engine.forEachActive<Slider>([](Slider& s) { s.applyFill(); });
   const bool modalBefore = anyModalCanvas(engine);
 
   // A press we never saw end (the pointer source lost it) ends without a click.
@@ -251,28 +259,39 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
   SDL_GetRenderDrawBlendMode(renderer, &previous);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 
-  std::unordered_map<const Image*, Color> tints;
-  for (Button* b : engine.findComponents<Button>(true))
+  // The tint of each live button's graphic (a later button on the same graphic wins).
+  auto& tints = tints_;
+  tints.clear();
+  for (Button* b : engine.activeComponents<Button>())
     if (b->isLive())
-      if (Image* g = b->graphic()) tints[g] = b->tint();
-  for (Slider* s : engine.findComponents<Slider>(true)) s->applyFill();
+      if (Image* g = b->graphic()) tints.emplace_back(g, b->tint());
+  std::stable_sort(tints.begin(), tints.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto tintOf = [&](const Image* image) -> const Color* {
+    auto it = std::upper_bound(tints.begin(), tints.end(), image,
+                               [](const Image* i, const auto& t) { return i < t.first; });
+    return it != tints.begin() && (it - 1)->first == image ? &(it - 1)->second : nullptr;
+  };
+  engine.forEachActive<Slider>([](Slider& s) { s.applyFill(); });
 
   const int screenHeight = engine.screenHeight();
   const float canvasScale = Canvas::scaleFor(engine.screenWidth(), screenHeight);
   for (auto& [key, t] : textures_) t.used = false;
-  GeometryBatch batch;
+  GeometryBatch& batch = batch_;
+  batch.clear();
 
-  for (Canvas* canvas : canvasesInOrder(engine)) {
+  canvasesInOrder(engine, drawCanvases_);
+  for (Canvas* canvas : drawCanvases_) {
     walkCanvas(*canvas, [&](SceneObject& o, const UiLayout& layout) {
       const UiRect screen = layout.screenRect();
-      for (Component* c : o.components()) {
-        if (!c->isLive()) continue;
+      o.forEachComponent<Component>([&](Component& component) {
+        Component* c = &component;
+        if (!c->isLive()) return;
         if (auto* image = componentCast<Image>(c)) {
           Color color = image->color();
-          if (auto it = tints.find(image); it != tints.end()) color = multiply(color, it->second);
+          if (const Color* tint = tintOf(image)) color = multiply(color, *tint);
           if (const Sprite* sprite = image->sprite.get()) {
             appendFittedSprite(batch, *sprite, screen, image->preserveAspect, color);
-            continue;
+            return;
           }
           const float pixels = std::abs(layout.toScreen.scale.y);
           const float radius = image->cornerRadius * pixels;
@@ -292,7 +311,7 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
           batch.clear();
           drawText(*text, layout, canvasScale, renderer, screenHeight);
         }
-      }
+      });
     });
   }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/core/System.h"
+#include "engine/render/Geometry.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -97,6 +98,11 @@ class UISystem : public System {
   SDL_Renderer* textureOwner_ = nullptr;
   bool drawnByWorld_ = false, inHook_ = false;
   std::unordered_map<uint64_t, TextTexture> textures_;  // by the Text's handle
+  // Buffers kept from frame to frame.
+  mutable std::vector<Canvas*> hitCanvases_;
+  std::vector<Canvas*> drawCanvases_;
+  std::vector<std::pair<const Image*, Color>> tints_;
+  GeometryBatch batch_;
 
   Handle<Button> pressedButton_;
   bool pressHeld_ = false;
