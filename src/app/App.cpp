@@ -63,6 +63,13 @@ std::string dataFolder(const Options& o) {
   return s.empty() ? engine::PersistentStore::defaultFolder() : s;
 }
 
+// F11 and Alt+Enter switch between the window and fullscreen.
+bool isFullscreenKey(const SDL_Event& ev) {
+  if (ev.type != SDL_KEYDOWN || ev.key.repeat) return false;
+  const SDL_Keycode k = ev.key.keysym.sym;
+  return k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (ev.key.keysym.mod & KMOD_ALT));
+}
+
 class FrameClock {
  public:
   explicit FrameClock(std::optional<float> fixed) : fixed_(fixed) {}
@@ -85,6 +92,7 @@ class FrameClock {
 int run(const Options& o) {
   using namespace engine;
   Log::setEcho(true);
+  Log::setEchoLevel(o.verbose ? LogLevel::Info : LogLevel::Warning);
 
   if (!o.assetsDir.empty()) {
     std::error_code ec;
@@ -143,11 +151,17 @@ int run(const Options& o) {
     // the window, so its events are recorded and replayed like anyone's.
     std::optional<game::AutoPlayer> autoplayer;
     if (o.autoplay) autoplayer.emplace(*o.autoplay, seed);
-    int pw = 0, ph = 0;
-    display.pixelSize(pw, ph);
-    engine.setScreenSize(pw, ph);
-
     InputSystem& input = engine.addSystem(std::make_unique<InputSystem>());
+    // The game's view keeps the setting's aspect inside whatever screen there
+    // is; the rest are bars. Its size is the screen size the game sees.
+    const float aspect = Settings::getFloat("view.aspect", 0);
+    auto fitScreen = [&] {
+      int pw = 0, ph = 0;
+      display.pixelSize(pw, ph);
+      display.setView(applyView(engine, input, pw, ph, aspect), ph);
+    };
+    fitScreen();
+    if (display.window()) display.setIcon(Assets::root() + "/icons/quiver.png");
     if (script) input.setScript(std::move(*script));
     if (recorder) input.setRecorder(std::move(recorder));
     addModuleSystems(engine, Backend{o.backend, display.renderer()});
@@ -182,21 +196,26 @@ int run(const Options& o) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
           if (ev.type == SDL_QUIT) windowClosed = true;
-          else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) display.toggleFullscreen();
+          else if (isFullscreenKey(ev)) display.toggleFullscreen();
           else input.handleSdlEvent(ev);
         }
-        int ww = 0, wh = 0;
+        // Asked every frame: the window manager may resize or refuse at will.
+        int ww = 0, wh = 0, pw = 0, ph = 0;
         display.windowSize(ww, wh);
         display.pixelSize(pw, ph);
         input.setWindowGeometry(ww, wh, pw, ph);
-        engine.setScreenSize(pw, ph);
+        fitScreen();
       }
       // Asked for between frames, a capture belongs to the coming frame.
       for (const FrameFile& c : o.captures)
         if (c.frame == frame) platform.requestCapture(c.path);
 
       if (autoplayer) {
-        for (const InputEvent& e : autoplayer->plan(engine)) input.push(e);
+        // It aims in the game's view; the input takes the screen's pixels.
+        for (InputEvent e : autoplayer->plan(engine)) {
+          if (e.isPointer()) e.position += input.viewOrigin();
+          input.push(e);
+        }
       }
 
       const uint64_t started = SDL_GetPerformanceCounter();

@@ -33,6 +33,7 @@ struct Options {
   std::vector<std::string> sets;    // KEY=VALUE, in order
   std::optional<uint64_t> abortAt;
   std::optional<float> autoplay;    // the skill of the player that plays by itself, 0 to 1
+  bool verbose = false;  // information lines on standard error too
   bool help = false;
   bool version = false;
 };

@@ -1,6 +1,15 @@
 #include "app/Display.h"
 
+#include "engine/core/Engine.h"
+#include "engine/input/InputSystem.h"
+
 #include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace app {
 
@@ -9,7 +18,40 @@ std::string sdlError() {
   const char* e = SDL_GetError();
   return e && *e ? e : "unknown error";
 }
+// SDL's audio drivers in the order to try. ALSA is tried only where the
+// machine has sound cards: without one, libasound prints a screen of errors
+// of its own before SDL gives up.
+std::string audioDriverOrder() {
+  std::string order = "pipewire,pulseaudio";
+  std::error_code ec;
+  bool cards = false;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
+    if (entry.path().filename().string().rfind("pcm", 0) == 0) cards = true;
+  if (cards) order += ",alsa";
+  return order + ",jack,sndio,oss";
+}
 }  // namespace
+
+ViewRect fitView(int width, int height, float aspect) {
+  ViewRect r{0, 0, width, height};
+  if (!(aspect > 0) || width <= 0 || height <= 0) return r;
+  const double screen = static_cast<double>(width) / height;
+  if (screen > aspect) {  // too wide: bars left and right
+    r.width = std::max(1, static_cast<int>(std::lround(height * static_cast<double>(aspect))));
+    r.x = (width - r.width) / 2;
+  } else if (screen < aspect) {  // too tall: bars above and below
+    r.height = std::max(1, static_cast<int>(std::lround(width / static_cast<double>(aspect))));
+    r.y = (height - r.height) / 2;
+  }
+  return r;
+}
+
+ViewRect applyView(engine::Engine& engine, engine::InputSystem& input, int width, int height, float aspect) {
+  const ViewRect view = fitView(width, height, aspect);
+  engine.setScreenSize(view.width, view.height);
+  input.setView(view.x, view.y, view.width, view.height);
+  return view;
+}
 
 Display::~Display() { close(); }
 
@@ -46,11 +88,14 @@ std::string Display::open(BackendKind kind, int width, int height) {
   }
 
   const std::string advice = "; run with --headless (no drawing) or --offscreen (drawing without a display)";
+  // The environment's SDL_AUDIODRIVER still wins (this is a hint of normal priority).
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, audioDriverOrder().c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "cannot open a window: " + sdlError() + advice;
   started_ = true;
   window_ = SDL_CreateWindow("Quiver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return "cannot open a window: " + sdlError() + advice;
+  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_) {
     vsync_ = true;
@@ -82,6 +127,23 @@ void Display::windowSize(int& w, int& h) const {
   w = width_;
   h = height_;
   if (window_) SDL_GetWindowSize(window_, &w, &h);
+}
+
+void Display::setView(const ViewRect& view, int screenHeight) {
+  if (!renderer_) return;
+  const SDL_Rect r{view.x, screenHeight - view.y - view.height, view.width, view.height};
+  SDL_Rect now{};
+  SDL_RenderGetViewport(renderer_, &now);
+  if (now.x != r.x || now.y != r.y || now.w != r.w || now.h != r.h) SDL_RenderSetViewport(renderer_, &r);
+}
+
+bool Display::setIcon(const std::string& path) {
+  if (!window_ || kind_ != BackendKind::Window) return false;
+  SDL_Surface* icon = IMG_Load(path.c_str());
+  if (!icon) return false;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+  return true;
 }
 
 void Display::toggleFullscreen() {

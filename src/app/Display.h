@@ -7,10 +7,31 @@
 
 #include "app/CommandLine.h"
 
+namespace engine {
+class Engine;
+class InputSystem;
+}  // namespace engine
+
 struct SDL_Window;
 struct SDL_Renderer;
 
 namespace app {
+
+// The game's view inside a screen of `width` x `height` pixels: the largest
+// rectangle of the given aspect (width / height), centred, with bars on the
+// two sides left over (letterbox or pillarbox). An aspect of 0 or less, or a
+// screen of that aspect, gives the whole screen. x, y from the bottom-left.
+struct ViewRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ViewRect&) const = default;
+};
+ViewRect fitView(int width, int height, float aspect);
+// Fits the game's view into a screen of `width` x `height` pixels: the
+// engine's screen size becomes the view's, and the input maps into it.
+ViewRect applyView(engine::Engine& engine, engine::InputSystem& input, int width, int height, float aspect);
+
+// The smallest window the game opens or lets itself be shrunk to.
+constexpr int kMinWindowWidth = 640, kMinWindowHeight = 360;
 
 class Display {
  public:
@@ -36,6 +57,11 @@ class Display {
   void pixelSize(int& w, int& h) const;
   void windowSize(int& w, int& h) const;
   void toggleFullscreen();
+  // Draws the world and the UI into `view` (screen pixels from the
+  // bottom-left of a screen `screenHeight` pixels high); the rest is bars.
+  void setView(const ViewRect& view, int screenHeight);
+  // Shows the PNG at `path` as the window's icon; false when it cannot.
+  bool setIcon(const std::string& path);
 
  private:
   BackendKind kind_ = BackendKind::Headless;

@@ -13,6 +13,7 @@
 #include "game/FieldLimits.h"
 #include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
+#include "game/menus/KeyControls.h"
 #include "game/menus/loadMenu.h"
 #include "game/player/AchyCollision.h"
 #include "game/player/Arrow.h"
@@ -46,6 +47,7 @@ void registerGameTypes() {
   r.add<Cmh>();
   r.add<loadMenu>();
   r.add<GameManager>();
+  r.add<KeyControls>();
   r.add<ShopManger>();
   r.add<DontDestroy>();
   r.add<RewardVideo>();

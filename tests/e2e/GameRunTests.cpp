@@ -120,4 +120,37 @@ TEST_F(GameRun, ConsentIsAskedOnceThenTheGameLoadsFiveSecondsAfterContinuing) {
   EXPECT_EQ(analytics, 1);
 }
 
+TEST_F(GameRun, TheTerminalShowsInformationLinesOnlyWhenVerbose) {
+  const fs::path dir = scratch_.path();
+  // A click on nothing is a warning: printed either way.
+  std::ofstream(dir / "input.txt") << "3 click HUD/NoSuchButton\n";
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose);
+    std::vector<std::string> args = {"--headless", "--data-dir", (dir / "data").string(), "--frames", "5",
+                                     "--scene", "scene1", "--input", (dir / "input.txt").string(),
+                                     "--dump-state", (dir / "dump.json").string()};
+    if (verbose) args.push_back("--verbose");
+    const RunResult r = runProgram(QUIVER_BIN, args, {}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cccc 19") != std::string::npos, verbose) << r.err;
+    EXPECT_NE(r.err.find("[warning] input: frame 3 (line 1): no object \"HUD/NoSuchButton\""), std::string::npos)
+        << r.err;
+    const json dump = readJson(dir / "dump.json");
+    EXPECT_TRUE(logHas(dump, "cccc 19")) << "the log itself keeps every line";
+    EXPECT_TRUE(logHas(dump, "ctt 247"));
+  }
+}
+
+TEST_F(GameRun, KeysFromAScriptPauseAndResumeTheMatch) {
+  // Play, close the hint, then Escape, Escape, P, and the focus lost.
+  const char* keys = "10 click HUD/Menu/btnStart\n60 click HUD/Hint/btnCloseHint\n70 key Escape\n";
+  json dump = play(keys, 75);
+  EXPECT_EQ(dump["timeScale"], 0.0);
+  const json* panel = objectAt(dump, "Overlay/PausePanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->at("active"), true);
+  dump = play("10 key Escape\n20 focus lost\n", 25, "scene1", "again");
+  EXPECT_EQ(dump["timeScale"], 1.0) << "nothing to pause on the menu";
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "GameFixture.h"
 
 #include "app/Modules.h"
+#include "engine/input/InputSystem.h"
 #include "engine/platform/Ads.h"
 #include "engine/render/ui/UISystem.h"
 #include "engine/store/PersistentStore.h"
@@ -11,7 +12,9 @@ namespace testing_support {
 GameFixture::GameFixture() {
   app::registerAllTypes();
   engine().setScreenSize(1920, 1080);
-  // The program's own systems, headless: nothing is drawn or heard.
+  // The program's own systems, headless: nothing is drawn or heard; the
+  // input system first, as in the program.
+  input = &engine().addSystem(std::make_unique<engine::InputSystem>());
   app::addModuleSystems(engine(), app::Backend{});
 }
 

@@ -7,6 +7,10 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/render/Camera.h"
 
+namespace engine {
+class InputSystem;
+}
+
 namespace testing_support {
 
 class GameFixture : public EngineFixture {
@@ -33,6 +37,9 @@ class GameFixture : public EngineFixture {
   bool closeAds(float seconds = 10);
 
   engine::SceneObject* camera = nullptr;
+  // The program's input system: key presses, focus changes and window pointer
+  // events pushed here reach the game as the window's do.
+  engine::InputSystem* input = nullptr;
 };
 
 }  // namespace testing_support

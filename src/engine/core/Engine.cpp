@@ -70,6 +70,9 @@ void Engine::runFrame(float dt) {
   rawPointer_.releasedThisFrame = false;
   pointer_.pressedThisFrame = false;
   pointer_.releasedThisFrame = false;
+  keys_.pressedThisFrame.clear();
+  keys_.focusLostThisFrame = false;
+  keys_.focusGainedThisFrame = false;
   inFrame_ = false;
   ++time_.frameCount;
 }

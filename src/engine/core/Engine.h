@@ -25,6 +25,20 @@ struct Pointer {
   bool releasedThisFrame = false;
 };
 
+// The keyboard and the window's focus as the frame loop saw them this frame.
+// Keys are named as the input script writes them ("Escape", "P").
+struct Keys {
+  std::vector<std::string> pressedThisFrame;  // in the order they came
+  bool focusLostThisFrame = false;
+  bool focusGainedThisFrame = false;
+  bool focused = true;
+  bool pressed(std::string_view name) const {
+    for (const std::string& k : pressedThisFrame)
+      if (k == name) return true;
+    return false;
+  }
+};
+
 // Loads a scene's objects into the engine by name; returns an error message or "".
 using SceneLoader = std::function<std::string(Engine&, const std::string& sceneName)>;
 
@@ -62,6 +76,9 @@ class Engine {
   // the frame loop's input side writes it. UI hit-testing reads this one.
   Pointer& rawPointer() { return rawPointer_; }
   const Pointer& rawPointer() const { return rawPointer_; }
+  // Key presses and focus changes of this frame (cleared at the frame's end).
+  Keys& keys() { return keys_; }
+  const Keys& keys() const { return keys_; }
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void setScreenSize(int w, int h) { screenWidth_ = w, screenHeight_ = h; }
@@ -263,6 +280,7 @@ class Engine {
   Random random_;
   Pointer pointer_;
   Pointer rawPointer_;
+  Keys keys_;
   int screenWidth_ = 1920, screenHeight_ = 1080;
   std::vector<std::unique_ptr<System>> systems_;
 

@@ -8,6 +8,7 @@ struct LogState {
   std::vector<LogLine> lines;
   std::function<uint64_t()> frameSource;
   bool echo = true;
+  LogLevel echoLevel = LogLevel::Info;
 };
 LogState& state() {
   static LogState s;
@@ -28,7 +29,7 @@ void Log::write(LogLevel level, std::string_view text) {
   auto& s = state();
   const uint64_t frame = s.frameSource ? s.frameSource() : 0;
   s.lines.push_back({frame, level, std::string(text)});
-  if (s.echo) {
+  if (s.echo && static_cast<int>(level) >= static_cast<int>(s.echoLevel)) {
     std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(text.size()), text.data());
   }
 }
@@ -45,5 +46,6 @@ bool Log::contains(std::string_view text) {
 void Log::clear() { state().lines.clear(); }
 void Log::setFrameSource(std::function<uint64_t()> source) { state().frameSource = std::move(source); }
 void Log::setEcho(bool toStderr) { state().echo = toStderr; }
+void Log::setEchoLevel(LogLevel lowest) { state().echoLevel = lowest; }
 
 }  // namespace engine

@@ -16,8 +16,9 @@ struct LogLine {
   std::string text;
 };
 
-// The process-wide log: one line per call on standard error, and every line kept
-// in memory for tests and the state dump.
+// The process-wide log: every line kept in memory for tests and the state dump,
+// and echoed on standard error from the echo level up (every line by default;
+// the program echoes information lines only with --verbose).
 class Log {
  public:
   static void info(std::string_view text);
@@ -31,6 +32,8 @@ class Log {
   // Lines are stamped with the number this returns (the engine's frame count).
   static void setFrameSource(std::function<uint64_t()> source);
   static void setEcho(bool toStderr);
+  // The lowest level echoed on standard error (lines below it are still kept).
+  static void setEchoLevel(LogLevel lowest);
 };
 
 }  // namespace engine

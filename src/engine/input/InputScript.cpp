@@ -38,10 +38,27 @@ InputEvent InputEvent::call(uint64_t frame, std::string object, std::string comp
   return e;
 }
 
+InputEvent InputEvent::keyPress(uint64_t frame, std::string key) {
+  InputEvent e;
+  e.frame = frame;
+  e.kind = Kind::Key;
+  e.key = std::move(key);
+  return e;
+}
+
+InputEvent InputEvent::focus(uint64_t frame, bool focused) {
+  InputEvent e;
+  e.frame = frame;
+  e.kind = Kind::Focus;
+  e.focused = focused;
+  return e;
+}
+
 bool InputEvent::operator==(const InputEvent& o) const {
   // The source line is where it came from, not what it is.
   return frame == o.frame && kind == o.kind && position == o.position && object == o.object &&
-         component == o.component && operation == o.operation && arg == o.arg;
+         component == o.component && operation == o.operation && arg == o.arg && key == o.key &&
+         focused == o.focused;
 }
 
 const char* inputKindName(InputEvent::Kind kind) {
@@ -51,6 +68,8 @@ const char* inputKindName(InputEvent::Kind kind) {
     case InputEvent::Kind::Up: return "up";
     case InputEvent::Kind::Click: return "click";
     case InputEvent::Kind::Call: return "call";
+    case InputEvent::Kind::Key: return "key";
+    case InputEvent::Kind::Focus: return "focus";
   }
   return "move";
 }
@@ -205,10 +224,20 @@ std::string parseLine(std::string_view line, InputEvent& e) {
       if (!parseWhole(arg, v)) return "\"" + arg + "\" is not a 32-bit whole number";
       e.arg = v;
     }
+  } else if (kind == "key") {
+    e.kind = InputEvent::Kind::Key;
+    e.key = r.word();
+    if (e.key.empty()) return "key needs a key name, as in \"Escape\" or \"P\"";
+    if (!isName(e.key)) return "\"" + e.key + "\" is not a key name (letters, digits, _)";
+  } else if (kind == "focus") {
+    e.kind = InputEvent::Kind::Focus;
+    const std::string state = r.word();
+    if (state != "lost" && state != "gained") return "focus needs \"lost\" or \"gained\"";
+    e.focused = state == "gained";
   } else if (kind.empty()) {
     return "an event is missing after the frame number";
   } else {
-    return "unknown event \"" + kind + "\" (expected down, move, up, click or call)";
+    return "unknown event \"" + kind + "\" (expected down, move, up, click, call, key or focus)";
   }
   if (!r.atEnd()) return "unexpected \"" + r.word() + "\" at the end of the line";
   return {};
@@ -229,6 +258,8 @@ std::string formatInputEvent(const InputEvent& e) {
       out += " " + quoted(e.object) + " " + e.component + " " + e.operation;
       if (e.arg) out += " " + std::to_string(*e.arg);
       break;
+    case InputEvent::Kind::Key: out += " " + e.key; break;
+    case InputEvent::Kind::Focus: out += e.focused ? " gained" : " lost"; break;
   }
   return out;
 }
@@ -289,7 +320,7 @@ bool InputRecorder::open(const std::string& path, std::string& error) {
   failed_ = false;
   eventCount_ = 0;
   std::fputs("# quiver input: <frame> down|move|up <x> <y> | click <object> | call <object|*> <Component> "
-             "<operation> [<int>]\n",
+             "<operation> [<int>] | key <name> | focus lost|gained\n",
              file_);
   return true;
 }

@@ -7,6 +7,8 @@
 //   <frame> up <x> <y>
 //   <frame> click <object>      press at the UI object's centre, release next frame
 //   <frame> call <object|*> <Component> <operation> [<int>]
+//   <frame> key <name>          a key pressed ("Escape", "P")
+//   <frame> focus lost|gained   the window lost or got the keyboard focus
 //
 // <object> is a path from the top level ("Canvas/Panel/Button") or "#<id>" (the
 // object's number, as the state dump shows it); a name with spaces is written
@@ -23,7 +25,7 @@
 namespace engine {
 
 struct InputEvent {
-  enum class Kind { Down, Move, Up, Click, Call };
+  enum class Kind { Down, Move, Up, Click, Call, Key, Focus };
 
   uint64_t frame = 0;
   Kind kind = Kind::Move;
@@ -32,12 +34,16 @@ struct InputEvent {
   std::string component;  // call
   std::string operation;  // call
   std::optional<int> arg; // call
+  std::string key;        // key: the key's name
+  bool focused = false;   // focus: gained (true) or lost
   int line = 0;           // where it was read (1-based); 0 when made in code
 
   static InputEvent pointer(uint64_t frame, Kind kind, Vec2 position);
   static InputEvent click(uint64_t frame, std::string object);
   static InputEvent call(uint64_t frame, std::string object, std::string component, std::string operation,
                          std::optional<int> arg = std::nullopt);
+  static InputEvent keyPress(uint64_t frame, std::string key);
+  static InputEvent focus(uint64_t frame, bool focused);
   bool isPointer() const { return kind == Kind::Down || kind == Kind::Move || kind == Kind::Up; }
   bool operator==(const InputEvent& o) const;
 };

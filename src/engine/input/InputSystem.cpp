@@ -60,6 +60,20 @@ void InputSystem::setWindowGeometry(int windowWidth, int windowHeight, int pixel
   pixelHeight_ = pixelHeight;
 }
 
+void InputSystem::setView(int x, int y, int width, int height) {
+  viewSet_ = true;
+  viewX_ = x;
+  viewY_ = y;
+  viewWidth_ = width;
+  viewHeight_ = height;
+}
+
+bool InputSystem::inView(Vec2 p) const {
+  if (!viewSet_) return true;
+  return p.x >= static_cast<float>(viewX_) && p.x < static_cast<float>(viewX_ + viewWidth_) &&
+         p.y >= static_cast<float>(viewY_) && p.y < static_cast<float>(viewY_ + viewHeight_);
+}
+
 Vec2 InputSystem::toPixels(float x, float y) const {
   // Window coordinates have y down and may be points rather than pixels.
   const float sx = windowWidth_ > 0 ? static_cast<float>(pixelWidth_) / static_cast<float>(windowWidth_) : 1.f;
@@ -97,6 +111,22 @@ bool InputSystem::handleSdlEvent(const SDL_Event& ev) {
       }
       return true;
     }
+    case SDL_KEYDOWN: {
+      if (ev.key.repeat) return false;
+      // Key names as SDL gives them, without blanks ("Escape", "P", "LeftAlt").
+      std::string name;
+      for (const char* c = SDL_GetKeyName(ev.key.keysym.sym); c && *c; ++c)
+        if (*c != ' ') name += *c;
+      if (name.empty()) return false;
+      push(InputEvent::keyPress(0, name));
+      return true;
+    }
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        push(InputEvent::focus(0, ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED));
+        return true;
+      }
+      return false;
     default: return false;
   }
 }
@@ -133,12 +163,33 @@ void InputSystem::take(Engine& engine, const InputEvent& e) {
       if (recorder_) recorder_->write(e);
       call(engine, e);
       break;
+    case InputEvent::Kind::Key:
+      if (recorder_) recorder_->write(e);
+      engine.keys().pressedThisFrame.push_back(e.key);
+      break;
+    case InputEvent::Kind::Focus: {
+      if (recorder_) recorder_->write(e);
+      Keys& keys = engine.keys();
+      if (keys.focused != e.focused) (e.focused ? keys.focusGainedThisFrame : keys.focusLostThisFrame) = true;
+      keys.focused = e.focused;
+      break;
+    }
   }
 }
 
 void InputSystem::applyPointer(Engine& engine, InputEvent::Kind kind, Vec2 position) {
   Pointer& p = engine.rawPointer();
-  p.position = position;
+  if (kind == InputEvent::Kind::Down && !inView(position)) {
+    // A press on a bar: nothing happens, not even at its release.
+    pressOnBar_ = true;
+    return;
+  }
+  if (kind == InputEvent::Kind::Up && pressOnBar_) {
+    pressOnBar_ = false;
+    return;
+  }
+  if (kind == InputEvent::Kind::Down) pressOnBar_ = false;
+  p.position = viewSet_ ? position - Vec2(static_cast<float>(viewX_), static_cast<float>(viewY_)) : position;
   if (kind == InputEvent::Kind::Down) {
     p.down = true;
     p.pressedThisFrame = true;
@@ -158,6 +209,8 @@ void InputSystem::click(Engine& engine, const InputEvent& e) {
     Log::warning(where(e) + ": clicking \"" + e.object + "\", which is inactive");
   std::optional<Vec2> at = uiClickPoint(engine, *target);
   if (!at) return;
+  // The UI's point is in the view's pixels; the event is in the screen's.
+  if (viewSet_) *at += Vec2(static_cast<float>(viewX_), static_cast<float>(viewY_));
   // Recorded as the press and release it is, so a replay goes through the
   // same hit-testing even if the object has moved by then.
   if (recorder_) recorder_->comment("click " + e.object);

@@ -22,8 +22,13 @@ std::string writePngCapture(SDL_Renderer* renderer, const std::string& path) {
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
       SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
   if (!surface) return std::string("cannot make a surface: ") + SDL_GetError();
-  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) != 0)
-    return std::string("cannot read the screen: ") + SDL_GetError();
+  // The whole screen, bars and all: reading goes through the viewport.
+  SDL_Rect view{};
+  SDL_RenderGetViewport(renderer, &view);
+  SDL_RenderSetViewport(renderer, nullptr);
+  const int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch);
+  if (view.w > 0 && view.h > 0 && (view.w < w || view.h < h)) SDL_RenderSetViewport(renderer, &view);
+  if (read != 0) return std::string("cannot read the screen: ") + SDL_GetError();
   // The screen is opaque: a PNG viewer must not show the clear colour's alpha.
   auto* px = static_cast<uint8_t*>(surface->pixels);
   for (int y = 0; y < h; ++y)

@@ -54,8 +54,21 @@ void RenderSystem::render(Engine& engine) {
   if (!renderer_) return;
   const Camera* camera = Camera::main(engine);
   const Color bg = camera ? camera->background : Color{0, 0, 0, 1};
+  // The view may be part of the screen (the app's viewport): the rest is
+  // black bars, the view the camera's background.
+  SDL_Rect view{};
+  int w = 0, h = 0;
+  SDL_RenderGetViewport(renderer_, &view);
+  const bool bars = SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && (view.w < w || view.h < h);
+  if (bars) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
-  SDL_RenderClear(renderer_);
+  if (bars)
+    SDL_RenderFillRect(renderer_, nullptr);
+  else
+    SDL_RenderClear(renderer_);
   batch_.clear();
   buildWorld(engine, camera, engine.screenWidth(), engine.screenHeight(), batch_);
   batch_.draw(renderer_, engine.screenHeight());

@@ -81,9 +81,16 @@ void GameManager::pauseBtn() {
   disableParticalFun();
   cancelInvoke();
   raiseOverlay(true);
+  if (quietPause_) return;
   auto& ads = engine::LocationInterstitialService::instance();
   ads.Show(kPause);
   ads.Prepare(kPause);
+}
+
+void GameManager::pauseQuietly() {
+  quietPause_ = true;
+  pauseBtn();
+  quietPause_ = false;
 }
 
 void GameManager::resumeBtn() {

@@ -44,6 +44,9 @@ class GameManager : public engine::Component {
   void playerImageFun();
   void playerSelectBtn(int valueNo);
   void pauseBtn();
+  // The same pause, refused where pauseBtn refuses, but without asking for an
+  // advertisement (the window lost its focus: nobody is there to see one).
+  void pauseQuietly();
   void resumeBtn();
   void enableAfterPlayBtn();
   void DisableAfterPlayBtn();
@@ -73,6 +76,7 @@ class GameManager : public engine::Component {
   void show(const Object& o, bool shown);
 
   bool paused_ = false;
+  bool quietPause_ = false;
 };
 
 }  // namespace game

@@ -41,6 +41,10 @@ TEST(InputScriptParse, EveryKindOfLine) {
       {"5 call * Uimanager Replay 2", InputEvent::call(5, "*", "Uimanager", "Replay", 2)},
       {"5 call #7 SceneObject SetActive 0", InputEvent::call(5, "#7", "SceneObject", "SetActive", 0)},
       {"6 call Shop ShopManager Buy -2147483648", InputEvent::call(6, "Shop", "ShopManager", "Buy", INT32_MIN)},
+      {"7 key Escape", InputEvent::keyPress(7, "Escape")},
+      {"7 key P # pause", InputEvent::keyPress(7, "P")},
+      {"8 focus lost", InputEvent::focus(8, false)},
+      {"9 focus gained", InputEvent::focus(9, true)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -78,6 +82,11 @@ TEST(InputScriptParse, ErrorsNameTheSourceAndLine) {
       {"1 call Player Controil OnDie 2.5", "\"2.5\" is not a 32-bit whole number"},
       {"1 call Player Controil OnDie 2147483648", "is not a 32-bit whole number"},
       {"1 call Player Controil OnDie 1 2", "unexpected \"2\""},
+      {"1 key", "key needs a key name"},
+      {"1 key Left-Alt", "\"Left-Alt\" is not a key name"},
+      {"1 key P Q", "unexpected \"Q\""},
+      {"1 focus", "focus needs \"lost\" or \"gained\""},
+      {"1 focus away", "focus needs \"lost\" or \"gained\""},
   };
   for (const auto& [line, why] : cases) {
     SCOPED_TRACE(line);
@@ -105,6 +114,9 @@ TEST(InputScriptFormat, WhatIsWrittenReadsBackTheSame) {
       InputEvent::click(9, "Odd \"quoted\" \\ name"),
       InputEvent::call(10, "*", "Slider", "SetValue", -5),
       InputEvent::call(11, "#3", "Button", "Click"),
+      InputEvent::keyPress(12, "Escape"),
+      InputEvent::focus(12, false),
+      InputEvent::focus(13, true),
       InputEvent::pointer(18446744073709551615ull, K::Move, {-1, 1}),
   };
   std::string text;

@@ -33,12 +33,17 @@ class PointerProbe : public Component {
   std::vector<Seen> seen;
   std::vector<int> adds;
   int pings = 0;
+  std::vector<std::vector<std::string>> keys;
+  std::vector<std::pair<bool, bool>> focusChanges;  // lost, gained
 
   void Add(int v) { adds.push_back(v); }
   void Ping() { ++pings; }
   void update() override {
     const Pointer& p = engine().pointer();
     seen.push_back({engine().time().frameCount, p.pressedThisFrame, p.releasedThisFrame, p.down, p.position});
+    const Keys& k = engine().keys();
+    keys.push_back(k.pressedThisFrame);
+    focusChanges.emplace_back(k.focusLostThisFrame, k.focusGainedThisFrame);
   }
   static void describe(TypeBuilder<PointerProbe>& t) { t.op("Add", &PointerProbe::Add).op("Ping", &PointerProbe::Ping); }
 };
@@ -267,6 +272,42 @@ TEST_F(InputSystemTest, WindowEventsBecomePixelsFromTheBottomLeft) {
   EXPECT_TRUE(input_->handleSdlEvent(f));
   step();
   EXPECT_EQ(seenAt(3), (PointerProbe::Seen{3, false, true, false, {960, 810}}));
+}
+
+TEST_F(InputSystemTest, KeysAndFocusReachTheEngineForOneFrame) {
+  SDL_Event k{};
+  k.type = SDL_KEYDOWN;
+  k.key.keysym.sym = SDLK_ESCAPE;
+  EXPECT_TRUE(input_->handleSdlEvent(k));
+  k.key.keysym.sym = SDLK_p;
+  EXPECT_TRUE(input_->handleSdlEvent(k));
+  k.key.repeat = 1;  // a held key repeats: not a new press
+  EXPECT_FALSE(input_->handleSdlEvent(k));
+  SDL_Event w{};
+  w.type = SDL_WINDOWEVENT;
+  w.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  EXPECT_TRUE(input_->handleSdlEvent(w));
+  step(2);
+  EXPECT_FALSE(engine().keys().focused);
+  play("2 focus lost\n2 key Escape\n3 focus gained\n");  // losing it again changes nothing
+  step(2);
+  EXPECT_TRUE(engine().keys().focused);
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(probe_->keys, (std::vector<Names>{{"Escape", "P"}, {}, {"Escape"}, {}}));
+  EXPECT_EQ(probe_->focusChanges, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, false},
+                                                               {false, true}}));
+}
+
+TEST_F(InputSystemTest, APressOnABarBesideTheViewIsDroppedWithItsRelease) {
+  // A 1000x1000 screen whose view is the middle band 1000 x 500, from y = 250.
+  input_->setView(0, 250, 1000, 500);
+  play("0 down 500 100\n1 move 500 400\n2 up 500 400\n3 down 500 400\n4 up 500 900\n");
+  step(5);
+  EXPECT_EQ(seenAt(0), (PointerProbe::Seen{0, false, false, false, {0, 0}})) << "on the bar: nothing";
+  EXPECT_EQ(seenAt(1).position, Vec2(500, 150)) << "moves go on, in the view's pixels";
+  EXPECT_FALSE(seenAt(2).released) << "the release of the press on the bar is dropped too";
+  EXPECT_EQ(seenAt(3), (PointerProbe::Seen{3, true, false, true, {500, 150}}));
+  EXPECT_EQ(seenAt(4), (PointerProbe::Seen{4, false, true, false, {500, 650}})) << "a release over a bar ends the press";
 }
 
 }  // namespace
