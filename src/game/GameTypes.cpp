@@ -19,6 +19,7 @@
 #include "game/player/Arrow.h"
 #include "game/player/Canhcung.h"
 #include "game/player/CheckHandEnamy.h"
+#include "game/player/AimGuide.h"
 #include "game/player/Controil.h"
 #include "game/player/Player.h"
 #include "game/shop/ShopManger.h"
@@ -37,6 +38,7 @@ void registerGameTypes() {
   r.add<Player>();
   r.add<CheckHandEnamy>();
   r.add<Controil>();
+  r.add<AimGuide>();
   r.add<BallLauncher>();
   r.add<AcheyControillEnamy>();
   r.add<EnamyHandCheck>();

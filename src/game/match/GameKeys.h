@@ -13,6 +13,8 @@ inline constexpr const char* SelectPlayer = "SelectPlayer";
 inline constexpr const char* FirstTime = "FirstTime";
 inline constexpr const char* RibbonSelected = "RibbonSelected";
 inline constexpr const char* BladeSelected = "BladeSelected";
+// An addition to the sixteen: 1 shows the aim guide while drawing (0, the default, hides it).
+inline constexpr const char* AimGuide = "AimGuide";
 // "RibbonBuyed1".."RibbonBuyed4", "BladeBuyed1".."BladeBuyed4"
 inline constexpr const char* RibbonBuyedPrefix = "RibbonBuyed";
 inline constexpr const char* BladeBuyedPrefix = "BladeBuyed";

@@ -16,6 +16,7 @@
 #include "game/Knockback.h"
 #include "game/match/GameKeys.h"
 #include "game/match/Uimanager.h"
+#include "game/player/AimGuide.h"
 #include "game/player/Arrow.h"
 #include "game/sound/SoundManager.h"
 
@@ -134,6 +135,34 @@ bool Controil::inAimingArea(Vec2 pixel, int width, int height) {
 }
 
 void Controil::update() {
+  aim();
+  updateGuide();
+}
+
+void Controil::updateGuide() {
+  AimGuide* guide = AimGuide::instance;
+  if (!guide) return;
+  const Uimanager* ui = Uimanager::instance;
+  if (shotFrame_ == engine().time().frameCount) {
+    guide->show(shotFrom_, shotVelocity_);
+    return;
+  }
+  engine::SceneObject* arrow = arrchy.get();
+  engine::Transform* from = parent.get();
+  engine::Transform* to = taget.get();
+  engine::Transform* marker = PointCheck.get();
+  if (!getdown || isdie || !ui || !ui->isPlay || !arrow || !from || !to || !marker) {
+    guide->hide();
+    return;
+  }
+  // What a release here would launch (the same sums as the release and Shot).
+  const Vec2 here(marker->position().x, marker->position().y);
+  const float s = std::clamp(4 * glm::distance(pointst, here), 1.f, 11.f);
+  const Vec2 v(to->position().x - from->position().x, to->position().y - from->position().y);
+  guide->show(arrow->transform().position(), v * s);
+}
+
+void Controil::aim() {
   Uimanager* ui = Uimanager::instance;
   if (!ui || !ui->isPlay) return;
   engine::Engine& e = engine();
@@ -183,6 +212,9 @@ void Controil::Shot() {
     engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*arrow);
     body->setGravityScale(1);
     body->setVelocity(v * speed);
+    shotFrame_ = engine().time().frameCount;
+    shotFrom_ = arrow->transform().position();
+    shotVelocity_ = v * speed;
     arrow->setParent(nullptr, true);
     if (auto* flight = arrow->getComponent<Arrow>()) flight->inshot = true;
   }

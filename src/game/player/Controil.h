@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/data/Fields.h"
@@ -59,6 +60,9 @@ class Controil : public engine::Component {
  private:
   void GetNewArrchy();
   void WaitResponce();
+  void aim();
+  // Shows the aim guide's arc while drawing (and the shot's in its frame).
+  void updateGuide();
 
   engine::Vec3 rotay{0, 0, 0};
   engine::Vec3 position{0, 0, 0};
@@ -67,6 +71,9 @@ class Controil : public engine::Component {
   engine::Vec2 pointst{0, 0};
   bool getdown = false;
   engine::Vec3 pos{0, 0, 0};
+  uint64_t shotFrame_ = UINT64_MAX;
+  engine::Vec3 shotFrom_{0, 0, 0};
+  engine::Vec2 shotVelocity_{0, 0};
 };
 
 }  // namespace game
