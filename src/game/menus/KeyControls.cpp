@@ -3,7 +3,6 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/ui/UISystem.h"
-#include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
 
 namespace game {
@@ -15,15 +14,20 @@ bool shown(const GameManager::Object& o) {
   return obj && obj->activeInHierarchy();
 }
 
-// The match has started: the pause button's own rules decide the rest.
-bool matchRunning() {
-  const Uimanager* ui = Uimanager::instance;
-  return ui && ui->isPlay;
-}
-
 }  // namespace
 
-void KeyControls::describe(engine::TypeBuilder<KeyControls>&) {}
+void KeyControls::describe(engine::TypeBuilder<KeyControls>& t) { t.field("pauseButton", &KeyControls::pauseButton); }
+
+bool KeyControls::pauseButtonPressable() const {
+  const engine::SceneObject* button = pauseButton.get();
+  const engine::UISystem* ui = engine().system<engine::UISystem>();
+  if (!button || !ui || !button->activeInHierarchy()) return false;
+  // A press at its centre must land on it (or on its label), not on what covers it.
+  const engine::SceneObject* hit = ui->hitTest(ui->screenCenter(*button));
+  for (; hit; hit = hit->parent())
+    if (hit == button) return true;
+  return false;
+}
 
 bool KeyControls::adCardUp() const {
   const engine::UISystem* ui = engine().system<engine::UISystem>();
@@ -33,7 +37,7 @@ bool KeyControls::adCardUp() const {
 void KeyControls::update() {
   const engine::Keys& keys = engine().keys();
   if (keys.focusLostThisFrame && engine::Settings::getBool("pause.onFocusLoss", true))
-    if (GameManager* gm = GameManager::instance; gm && matchRunning() && !shown(gm->pausePanel)) gm->pauseQuietly();
+    if (GameManager* gm = GameManager::instance; gm && pauseButtonPressable()) gm->pauseQuietly();
   for (const std::string& key : keys.pressedThisFrame) {
     if (key == "Escape") escape();
     else if (key == "P") togglePause();
@@ -51,7 +55,7 @@ void KeyControls::escape() {
     gm->backBtn();
     return;
   }
-  if (matchRunning()) gm->pauseBtn();
+  if (pauseButtonPressable()) gm->pauseBtn();
 }
 
 void KeyControls::togglePause() {
@@ -59,7 +63,7 @@ void KeyControls::togglePause() {
   if (!gm || adCardUp()) return;
   if (shown(gm->pausePanel))
     gm->resumeBtn();
-  else if (matchRunning())
+  else if (pauseButtonPressable())
     gm->pauseBtn();
 }
 

@@ -7,12 +7,15 @@ namespace game {
 // topmost open panel (the pause panel resumes) or, in a running match, pauses;
 // P pauses and resumes; losing the window's focus pauses a running match
 // without an advertisement (the setting "pause.onFocusLoss", true by default,
-// turns that off). Every pause goes through GameManager::pauseBtn, so a key
-// pauses only where the pause button could be pressed. While an advertisement
-// card is up no key does anything.
+// turns that off). A key or focus pause is taken only where the pause button
+// itself could be pressed now (shown, and not covered by the how-to-play hint
+// or an advertisement card), and then goes through GameManager::pauseBtn with
+// its own refusals. While an advertisement card is up no key does anything.
 class KeyControls : public engine::Component {
   QUIVER_COMPONENT(KeyControls)
  public:
+  engine::Handle<engine::SceneObject> pauseButton;  // the HUD's pause button
+
   void update() override;
 
   static void describe(engine::TypeBuilder<KeyControls>& t);
@@ -21,6 +24,7 @@ class KeyControls : public engine::Component {
   void escape();
   void togglePause();
   bool adCardUp() const;
+  bool pauseButtonPressable() const;
 };
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "engine/store/PersistentStore.h"
 #include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
+#include "game/player/Controil.h"
 
 using namespace engine;
 using game::GameManager;
@@ -124,6 +125,34 @@ TEST_F(Keys, LosingTheFocusPausesQuietlyUnlessTurnedOff) {
   Settings::set("pause.onFocusLoss", false);
   focus(false);
   EXPECT_FALSE(menus->pausePanel->activeSelf());
+  EXPECT_EQ(engine().timeScale(), 1.f);
+}
+
+TEST_F(Keys, NoKeyOrFocusPauseWhileTheHintShowsOrFromTheArchersDeathOn) {
+  PersistentStore::current().set("Howplay", 0);  // this match shows the hint
+  Settings::set("ads.fill", 0);                   // and no advertisement covers the pause
+  startPlay();
+  ASSERT_TRUE(Uimanager::instance->hintShown());
+  for (const char* key : {"Escape", "P"}) press(key);
+  focus(false);
+  focus(true);
+  EXPECT_FALSE(menus->pausePanel->activeSelf()) << "the hint covers the pause button";
+  EXPECT_EQ(pauseAds(), 0);
+
+  // Hint closed: the keys pause and resume, and the hint does not come back.
+  Uimanager::instance->OpPlayOnHowPlay();
+  stepSeconds(1);  // the hint's animation takes it away
+  press("Escape");
+  EXPECT_TRUE(paused());
+  press("P");
+  EXPECT_FALSE(menus->pausePanel->activeSelf());
+  EXPECT_EQ(engine().timeScale(), 1.f);
+
+  game::Controil::instance->OnDie();
+  step();
+  for (const char* key : {"Escape", "P"}) press(key);
+  focus(false);
+  EXPECT_FALSE(menus->pausePanel->activeSelf()) << "from the death on nothing pauses";
   EXPECT_EQ(engine().timeScale(), 1.f);
 }
 
