@@ -142,9 +142,9 @@ TEST_F(GameRun, TheTerminalShowsInformationLinesOnlyWhenVerbose) {
 }
 
 TEST_F(GameRun, KeysFromAScriptPauseAndResumeTheMatch) {
-  // Play, close the hint, then Escape, Escape, P, and the focus lost.
-  const char* keys = "10 click HUD/Menu/btnStart\n60 click HUD/Hint/btnCloseHint\n70 key Escape\n";
-  json dump = play(keys, 75);
+  // Play, close the hint, and once it has gone, Escape.
+  const char* keys = "10 click HUD/Menu/btnStart\n60 click HUD/Hint/btnCloseHint\n130 key Escape\n";
+  json dump = play(keys, 135);
   EXPECT_EQ(dump["timeScale"], 0.0);
   const json* panel = objectAt(dump, "Overlay/PausePanel");
   ASSERT_NE(panel, nullptr);
