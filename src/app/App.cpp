@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AssetLookup.h"
 #include "app/Display.h"
 #include "app/Modules.h"
 #include "app/StateDump.h"
@@ -101,6 +102,16 @@ int run(const Options& o) {
       return 2;
     }
     Assets::setRoot(o.assetsDir);
+  } else {
+    const AssetPlaces places = findAssets(executablePath(), {QUIVER_INSTALL_DATA, QUIVER_INSTALL_FULL_DATA},
+                                          QUIVER_BUILD_DIR, QUIVER_SOURCE_ASSETS);
+    if (places.found.empty()) {
+      std::string where;
+      for (const std::string& p : places.looked) where += "\n  " + p;
+      say("no game data found (a folder with scenes/ in it); looked in:" + where + "\ngive the folder with --assets DIR");
+      return 1;
+    }
+    Assets::setRoot(places.found);
   }
   if (std::string error = Settings::load(); !error.empty()) {
     say("cannot read the settings: " + error);
