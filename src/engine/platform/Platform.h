@@ -6,6 +6,7 @@
 // offscreen runs only record them.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,15 @@ class Platform : public System {
   // Records the address and, when enabled, opens it through SDL (never a
   // shell). Only http and https addresses are opened; anything else is
   // recorded and refused with a warning.
+  // A web address that cannot be opened (no browser) shows the player a short
+  // notice, "notice.seconds" (3) of game time at the bottom of the screen.
   void openURL(const std::string& url);
+  // Opens a web address for openURL (SDL's by default; tests stand in a browser).
+  void setUrlOpener(std::function<bool(const std::string& url, std::string& error)> opener) {
+    opener_ = std::move(opener);
+  }
+  // Shows `text` as a short notice over everything (in the current engine).
+  static void showNotice(const std::string& text);
   const std::vector<UrlRequest>& urls() const { return urls_; }
 
   // Asks the run to end after the current frame (the app saves the store and
@@ -85,6 +94,7 @@ class Platform : public System {
 
  private:
   bool opensUrls_ = false;
+  std::function<bool(const std::string&, std::string&)> opener_;
   int64_t quitFrame_ = -1;
   std::vector<UrlRequest> urls_;
   std::vector<CaptureRequest> captures_;

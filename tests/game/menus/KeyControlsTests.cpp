@@ -9,6 +9,8 @@
 #include "engine/platform/Ads.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/ui/RectTransform.h"
+#include "engine/render/ui/Text.h"
 #include "engine/store/PersistentStore.h"
 #include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
@@ -154,6 +156,39 @@ TEST_F(Keys, NoKeyOrFocusPauseWhileTheHintShowsOrFromTheArchersDeathOn) {
   focus(false);
   EXPECT_FALSE(menus->pausePanel->activeSelf()) << "from the death on nothing pauses";
   EXPECT_EQ(engine().timeScale(), 1.f);
+}
+
+}  // namespace
+
+namespace {
+
+// The store page from the menu's Rate button, on a machine with a browser and without.
+TEST_F(Keys, AWebPageThatCannotBeOpenedShowsTheNoticeForAWhile) {
+  Platform& platform = Platform::current();
+  platform.setOpensUrls(true);
+  for (const bool browser : {true, false}) {
+    SCOPED_TRACE(browser);
+    platform.setUrlOpener([browser](const std::string&, std::string& error) {
+      if (!browser) error = "no browser";
+      return browser;
+    });
+    SceneObject* rate = engine().findByPath("HUD/Menu/MenuButtons/Rate");
+    ASSERT_NE(rate, nullptr);
+    const Vec2 at = rate->getComponent<RectTransform>()->screenRect().center();
+    input->push(InputEvent::pointer(0, InputEvent::Kind::Down, at));
+    step();
+    input->push(InputEvent::pointer(0, InputEvent::Kind::Up, at));
+    step();
+    ASSERT_FALSE(platform.urls().empty());
+    EXPECT_EQ(platform.urls().back().opened, browser);
+    SceneObject* notice = engine().findByPath("Notice/Box/Text");
+    EXPECT_EQ(notice != nullptr, !browser);
+    if (notice) {
+      EXPECT_NE(notice->getComponent<Text>()->text().find("could not be opened"), std::string::npos);
+      stepSeconds(3.2f);
+      EXPECT_EQ(engine().findByPath("Notice"), nullptr) << "it goes by itself";
+    }
+  }
 }
 
 }  // namespace
