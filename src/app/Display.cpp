@@ -28,7 +28,9 @@ std::string audioDriverOrder() {
   for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
     if (entry.path().filename().string().rfind("pcm", 0) == 0) cards = true;
   if (cards) order += ",alsa";
-  return order + ",jack,sndio,oss";
+  // JACK and sndio are left to SDL_AUDIODRIVER: without their servers they
+  // print errors of their own (sndio through ALSA) before giving up.
+  return order + ",oss";
 }
 }  // namespace
 

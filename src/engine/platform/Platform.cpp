@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/Engine.h"
@@ -41,6 +42,25 @@ void upsert(std::vector<CaptureRequest>& list, const CaptureRequest& r) {
   std::erase_if(list, [&](const CaptureRequest& c) { return c.frame == r.frame && c.path == r.path; });
   list.push_back(r);
 }
+// Whether the program SDL opens web addresses with is on the PATH (Linux).
+bool browserOpenerFound() {
+#ifdef __linux__
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = dirs.substr(start, end - start);
+    std::error_code ec;
+    if (!dir.empty() && std::filesystem::exists(std::filesystem::path(dir) / "xdg-open", ec)) return true;
+    start = end + 1;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 Platform& Platform::current() {
@@ -58,13 +78,16 @@ void Platform::openURL(const std::string& url) {
     std::string error;
     if (opener_) {
       r.opened = opener_(url, error);
+    } else if (!browserOpenerFound()) {
+      // SDL hands the address to xdg-open and reports success whether or not it exists.
+      error = "no xdg-open to start a web browser with";
     } else {
       r.opened = SDL_OpenURL(url.c_str()) == 0;
       if (!r.opened) error = SDL_GetError();
     }
     if (!r.opened) {
       Log::warning("platform: could not open " + url + ": " + error);
-      showNotice("The web page could not be opened: no web browser was found.");
+      showNotice("The web page could not be opened: no browser found.");
     }
   }
   urls_.push_back(std::move(r));
