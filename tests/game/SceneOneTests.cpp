@@ -36,8 +36,11 @@ TEST_F(SceneOne, FromTheMenuToTheFirstShot) {
   ASSERT_NE(Controil::instance, nullptr);
   EXPECT_EQ(store().get("Howplay"), 0);
 
-  // The preloading advertisement has loaded by the time the player presses play.
+  // The start video shows as soon as one is ready; by the time the player has
+  // watched it, the preloading advertisement has loaded too.
   stepSeconds(1.5f);
+  EXPECT_TRUE(adCardUp()) << "the start video";
+  EXPECT_TRUE(closeAds());
   click("HUD/Menu/btnStart");
   EXPECT_FALSE(find("HUD/Menu")->activeSelf()) << "the play button hides the menu";
   EXPECT_TRUE(adCardUp()) << "the advertisement showed";

@@ -5,6 +5,7 @@
 #include "engine/store/PersistentStore.h"
 #include "game/GameMath.h"
 #include "game/match/GameKeys.h"
+#include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
 
 namespace game {
@@ -64,6 +65,11 @@ void RewardVideo::describe(engine::TypeBuilder<RewardVideo>& t) {
 
 void AdsAtStart::update() {
   if (adsOnce) return;
+  // The start video greets the player on the menu; it never breaks into a match.
+  if (Uimanager* ui = Uimanager::instance; ui && ui->playStarted()) {
+    adsOnce = true;
+    return;
+  }
   engine::RewardedVideoService& videos = engine::RewardedVideoService::instance();
   if (!videos.IsDefaultVideoReady()) return;
   videos.ShowDefaultVideo();

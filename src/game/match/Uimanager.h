@@ -58,6 +58,8 @@ class Uimanager : public engine::Component {
   // Play was started and the archer is alive: from the play button to the death,
   // and again from each replay.
   bool matchUnderWay() const { return started_ && !over_; }
+  // The play button was pressed in this scene.
+  bool playStarted() const { return started_; }
   // The archer died and the next match has not begun.
   bool matchOver() const { return over_; }
   // The index into `makeplayer` a stored "SelectPlayer" names: 0 is the arrow

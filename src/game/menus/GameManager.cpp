@@ -54,6 +54,10 @@ void GameManager::playerImageFun() {
   const bool blade = store().get(keys::SelectPlayer) != 0;
   show(arrowImage, !blade);
   show(bladeImage, blade);
+  if (characterChosen.size() >= 2) {
+    show(characterChosen[0], !blade);
+    show(characterChosen[1], blade);
+  }
 }
 
 void GameManager::playerSelectBtn(int valueNo) {
@@ -200,7 +204,8 @@ void GameManager::describe(engine::TypeBuilder<GameManager>& t) {
       .field("gameoverScore", &GameManager::gameoverScore)
       .field("gameoverBest", &GameManager::gameoverBest)
       .field("cavasSetting", &GameManager::cavasSetting)
-      .field("twoPlayer", &GameManager::twoPlayer);
+      .field("twoPlayer", &GameManager::twoPlayer)
+      .field("characterChosen", &GameManager::characterChosen);
   t.op("playerImageFun", &GameManager::playerImageFun)
       .op("playerSelectBtn", &GameManager::playerSelectBtn)
       .op("pauseBtn", &GameManager::pauseBtn)

@@ -36,6 +36,8 @@ class GameManager : public engine::Component {
   Label gameoverBest;
   Object cavasSetting;
   std::vector<Object> twoPlayer;
+  // Optional: the chosen-state marks of the two character buttons (0 arrow, 1 blade).
+  std::vector<Object> characterChosen;
 
   void awake() override;
   void start() override;

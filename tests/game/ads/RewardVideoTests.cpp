@@ -6,9 +6,11 @@
 #include "engine/platform/Settings.h"
 #include "engine/store/PersistentStore.h"
 #include "game/ads/RewardVideo.h"
+#include "game/menus/GameManager.h"
 
 using namespace engine;
 using game::AdsAtStart;
+using game::GameManager;
 using game::RewardVideo;
 
 namespace {
@@ -59,6 +61,65 @@ TEST_F(Rewards, TheStartVideoIsAskedForOnceWhileTheServiceStaysReady) {
   engine().createObject("Start")->addComponent<AdsAtStart>();
   stepSeconds(15);
   EXPECT_EQ(defaultShows(), 1);
+}
+
+// A run of the game scene from its start: the start video, then the menu's
+// "+20" button.
+class StartOfRun : public testing_support::GameFixture {
+ protected:
+  void SetUp() override {
+    PersistentStore::current().set("Howplay", 1);
+    ASSERT_EQ(loadScene("scene1"), "");
+    step();
+  }
+  int cash() { return PersistentStore::current().get("TotalCash"); }
+};
+
+TEST_F(StartOfRun, TheStartVideoShowsThenPlusTwentyPaysTwentyOnce) {
+  stepSeconds(1.2f);
+  EXPECT_EQ(defaultShows(), 1) << "the start video, as soon as one is ready";
+  ASSERT_TRUE(closeAds(8));
+  EXPECT_EQ(cash(), 0) << "the start video pays nothing";
+  stepSeconds(1.2f);  // the next video loads
+  click("HUD/Menu/btnVideo");
+  EXPECT_TRUE(adCardUp());
+  ASSERT_TRUE(closeAds(8));
+  stepSeconds(0.5f);
+  EXPECT_EQ(cash(), 20);
+  EXPECT_FALSE(logged("Video failed to show"));
+  EXPECT_EQ(GameManager::instance->totalCash->text(), "20");
+  stepSeconds(2);
+  EXPECT_EQ(cash(), 20) << "paid once";
+}
+
+TEST_F(StartOfRun, WithNoVideoReadyThePlayerIsToldSo) {
+  click("HUD/Menu/btnVideo");  // at once: nothing has loaded yet
+  step(2);
+  EXPECT_TRUE(logged("Video failed to show"));
+  EXPECT_TRUE(find("HUD/Menu/VideoNotice")->activeInHierarchy());
+  stepSeconds(3);
+  EXPECT_FALSE(find("HUD/Menu/VideoNotice")->activeInHierarchy()) << "a short notice";
+  EXPECT_EQ(cash(), 0);
+}
+
+TEST_F(StartOfRun, AVideoFinishedAfterTheSceneWasReloadedStillPays) {
+  stepSeconds(1.2f);
+  ASSERT_TRUE(closeAds(8));
+  stepSeconds(1.2f);
+  click("HUD/Menu/btnVideo");
+  ASSERT_TRUE(adCardUp());
+  GameManager::instance->homeBtn();  // from the console
+  step();
+  ASSERT_TRUE(closeAds(8));
+  stepSeconds(0.5f);
+  EXPECT_EQ(cash(), 20);
+  EXPECT_TRUE(logged("Video completed - Offer a reward to the player"));
+}
+
+TEST_F(Rewards, TheRewardStopsAtTheLargestStorableCash) {
+  PersistentStore::current().set("TotalCash", 2147483640);
+  reward()->HandleShowResult(VideoResult::Finished);
+  EXPECT_EQ(cash(), 2147483647);
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ class HintAndPause : public testing_support::GameFixture {
     PersistentStore::current().set("Howplay", 0);  // a first run
     ASSERT_EQ(loadScene("scene1"), "");
     step();
+    ASSERT_TRUE(closeAds()) << "a start video, once one is ready";
     click("HUD/Menu/btnStart");
     menus = GameManager::instance;
     ASSERT_NE(menus, nullptr);
@@ -194,6 +195,36 @@ TEST_F(HintAndPause, NoPauseOnTheMenu) {
   GameManager::instance->pauseBtn();
   EXPECT_EQ(engine().timeScale(), 1.f);
   EXPECT_FALSE(GameManager::instance->pausePanel->activeSelf());
+}
+
+// The main menu as a player finds it, pressed at once (before the start video).
+class MainMenu : public testing_support::GameFixture {
+ protected:
+  void SetUp() override {
+    PersistentStore::current().set("Howplay", 1);
+    ASSERT_EQ(loadScene("scene1"), "");
+    step();
+  }
+};
+
+TEST_F(MainMenu, TheMusicControlSwitchesTheMusicOffAndOn) {
+  click("HUD/Menu/MenuButtons/Settings");
+  ASSERT_TRUE(find("HUD/Music")->activeSelf());
+  click("HUD/SettingPanel/Card/MusicOn");
+  EXPECT_FALSE(find("HUD/Music")->activeSelf());
+  EXPECT_FALSE(find("HUD/SettingPanel/Card/MusicOn")->activeSelf());
+  click("HUD/SettingPanel/Card/MusicOff");
+  EXPECT_TRUE(find("HUD/Music")->activeSelf());
+  EXPECT_TRUE(find("HUD/SettingPanel/Card/MusicOn")->activeSelf());
+}
+
+TEST_F(MainMenu, TheCharacterButtonsShowWhichIsChosen) {
+  EXPECT_TRUE(find("HUD/Menu/CharacterChoice/Archer/Chosen")->activeInHierarchy());
+  EXPECT_FALSE(find("HUD/Menu/CharacterChoice/Swordsman/Chosen")->activeInHierarchy());
+  click("HUD/Menu/CharacterChoice/Swordsman");
+  EXPECT_FALSE(find("HUD/Menu/CharacterChoice/Archer/Chosen")->activeInHierarchy());
+  EXPECT_TRUE(find("HUD/Menu/CharacterChoice/Swordsman/Chosen")->activeInHierarchy());
+  EXPECT_TRUE(find("HUD/Menu/CharacterChoice/BladePicture")->activeSelf());
 }
 
 }  // namespace

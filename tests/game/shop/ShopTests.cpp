@@ -3,10 +3,13 @@
 #include "GameFixture.h"
 #include "engine/render/ui/Text.h"
 #include "engine/store/PersistentStore.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/menus/GameManager.h"
+#include "game/player/Controil.h"
 #include "game/shop/ShopManger.h"
 
 using namespace engine;
+using game::Controil;
 using game::GameManager;
 using game::ShopManger;
 
@@ -62,6 +65,72 @@ TEST_F(Shop, SelectingWearsOneItemOfAKind) {
   shop->bladeBtnFun();
   EXPECT_TRUE(shop->bladePanel->activeSelf());
   EXPECT_FALSE(shop->ribbonPanel->activeSelf());
+}
+
+// The shop opened from the main menu with the player's clicks.
+class ShopClicks : public testing_support::GameFixture {
+ protected:
+  void SetUp() override { store().set("Howplay", 1); }
+  void open() {
+    ASSERT_EQ(loadScene("scene1"), "");
+    step(3);  // the first match's archer is in place
+    click("HUD/Menu/MenuButtons/Shop");
+    shop = find("HUD/ShopPanel")->getComponent<ShopManger>();
+    ASSERT_NE(shop, nullptr);
+  }
+  std::vector<bool> markers(const char* page) {
+    std::vector<bool> out;
+    for (int i = 1; i <= 4; ++i)
+      out.push_back(find(std::string("HUD/ShopPanel/Card/") + page + "/Item" + std::to_string(i) + "/Selected")
+                        ->activeSelf());
+    return out;
+  }
+  std::string worn(SceneObject* part) {
+    auto* r = part ? part->getComponent<SpriteRenderer>() : nullptr;
+    return r ? r->sprite().name : "";
+  }
+  PersistentStore& store() { return PersistentStore::current(); }
+  ShopManger* shop = nullptr;
+};
+
+TEST_F(ShopClicks, AnOwnedItemIsNotPaidForAgain) {
+  store().set("TotalCash", 100);
+  open();
+  click("HUD/ShopPanel/Card/RibbonPage/Item3/Buy");
+  EXPECT_EQ(store().get("TotalCash"), 75);
+  EXPECT_FALSE(find("HUD/ShopPanel/Card/RibbonPage/Item3/Buy")->activeSelf());
+  shop->buyBtnRibbon(2);  // from the console: the button is gone
+  EXPECT_EQ(store().get("TotalCash"), 75);
+  EXPECT_EQ(GameManager::instance->totalCash->text(), "75");
+}
+
+TEST_F(ShopClicks, TheMarkersShowWhatTheStoreSaysIsWorn) {
+  store().set("RibbonBuyed3", 1);
+  store().set("RibbonSelected", 2);
+  store().set("BladeBuyed4", 1);
+  store().set("BladeSelected", 3);
+  open();
+  EXPECT_EQ(markers("RibbonPage"), (std::vector<bool>{false, false, true, false}));
+  click("HUD/ShopPanel/Card/BladeTabOff");
+  EXPECT_EQ(markers("BladePage"), (std::vector<bool>{false, false, false, true}));
+}
+
+TEST_F(ShopClicks, WhatIsWornShowsAtOnceOnTheMenuArcherAndInTheFirstMatch) {
+  store().set("SelectPlayer", 1);
+  store().set("RibbonBuyed2", 1);
+  store().set("BladeBuyed3", 1);
+  open();
+  click("HUD/ShopPanel/Card/RibbonPage/Item2/Wear");
+  click("HUD/ShopPanel/Card/BladeTabOff");
+  click("HUD/ShopPanel/Card/BladePage/Item3/Wear");
+  ASSERT_NE(Controil::instance, nullptr);
+  EXPECT_EQ(worn(Controil::instance->AllBody[0].get()), "head1") << "on the menu's archer";
+  EXPECT_EQ(worn(Controil::instance->bladeObject.get()), "blade2");
+  click("HUD/ShopPanel/Card/Back");
+  click("HUD/Menu/btnStart");
+  stepSeconds(0.5f);
+  EXPECT_EQ(worn(Controil::instance->AllBody[0].get()), "head1") << "in the first match";
+  EXPECT_EQ(worn(Controil::instance->bladeObject.get()), "blade2");
 }
 
 }  // namespace
