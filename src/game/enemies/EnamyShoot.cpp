@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/data/Loader.h"
 #include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/physics/EdgeCollider2D.h"
 #include "engine/physics/HingeJoint2D.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -190,6 +191,10 @@ void EnamyShoot::DesTroiGroud() {
   engine::SceneObject* ground = groud.get();
   if (!ground) return;
   engine::Rigidbody2D::ensureOn(*ground);
+  // It drops through whatever is below, as the corpse's parts do at their
+  // stage: a piece that landed could be knocked into a neighbour's aim, or
+  // pushed up by the next archer's own piece on the same point.
+  if (auto* box = ground->getComponent<engine::Collider2D>()) box->setTrigger(true);
   const float tilt = static_cast<float>(engine().random().range(-10, 10));
   engine::Transform& t = ground->transform();
   t.setLocalRotation(t.localRotation() * engine::eulerToQuat(Vec3(0, 0, tilt)));
