@@ -4,7 +4,9 @@
 
 #include "GameFixture.h"
 #include "engine/data/Loader.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/ui/Slider.h"
 #include "game/enemies/EnamyShoot.h"
 #include "game/items/FlyflowSin.h"
 #include "game/items/Manageritem.h"
@@ -126,6 +128,72 @@ TEST_F(Items, PickupsFarOnTheLeftShowAFieldFurtherOn) {
     // The pickup flies left (turned about y by nothing): a shift of 30 along its right axis.
     EXPECT_NEAR(hp->transform().position().x, x < -5 ? x + 30 : x, 1e-3f) << x;
   }
+}
+
+// The pickups as the player meets them: shot with an arrow in flight.
+class ItemsShot : public Items {
+ protected:
+  // A player arrow of the shipped template flying level at `target` from 1.5 to its left.
+  SceneObject* shootAt(Vec3 target) {
+    SceneObject* o = instantiate(templateNamed("Arrow"), target - Vec3(1.5f, 0, 0), Quat(1, 0, 0, 0));
+    o->transform().lookRotation(Vec3(1, 0, 0), Vec3(0, 1, 0));
+    Rigidbody2D* body = Rigidbody2D::ensureOn(*o);
+    body->setGravityScale(0);
+    body->setVelocity({30, 0});
+    return o;
+  }
+  // An enemy arrow of the shipped template into the archer's torso.
+  void woundTheArcher() {
+    const Vec3 torso = Controil::instance->object().findChild("Figure")->findChild("Torso")->transform().position();
+    SceneObject* arrow = instantiate(templateNamed("EnemyArrow"), torso + Vec3(1.5f, 0, 0), Quat(1, 0, 0, 0));
+    arrow->transform().lookRotation(Vec3(-1, 0, 0), Vec3(0, 1, 0));
+    arrow->child(0)->getComponent<BoxCollider2D>()->setEnabled(true);
+    arrow->getComponent<Rigidbody2D>()->setVelocity({-20, 0});
+  }
+  float bar() { return Uimanager::instance->sliderHp->value(); }
+};
+
+TEST_F(ItemsShot, AnArrowThroughTheHpPickupHealsTheArcherThroughItsParticles) {
+  struct Case {
+    int hitPointsWhenShot;
+  } cases[] = {{50}, {90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hitPointsWhenShot);
+    Controil::instance->checkDie = 100;
+    woundTheArcher();
+    stepSeconds(1.5f);
+    ASSERT_EQ(Controil::instance->checkDie, 50) << "the enemy arrow struck";
+    ASSERT_TRUE(hp->activeSelf()) << "and the HP pickup flies";
+    ASSERT_EQ(bar(), 50.f);
+    Controil::instance->checkDie = c.hitPointsWhenShot;
+    shootAt(hp->transform().position());
+    stepSeconds(0.2f);
+    EXPECT_FALSE(hp->activeSelf()) << "taken by the arrow";
+    stepSeconds(5);
+    EXPECT_EQ(Controil::instance->checkDie, 100) << "healed, never above 100";
+    EXPECT_EQ(bar(), 100.f) << "the bar rose by 50";
+  }
+}
+
+TEST_F(ItemsShot, AnArrowThroughAKillAllPickupStartsTheVolley) {
+  const Vec3 feet = engine().findByPath("Spawner/Spawn3")->transform().position();
+  SceneObject* o = instantiate(templateNamed("EnemyArcher"), feet, Quat(1, 0, 0, 0));
+  step();
+  auto* carrier = o->getComponent<game::EnamyShoot>();
+  carrier->haveitem = true;
+  shootAt(o->findChild("Figure")->findChild("H")->transform().position());
+  stepSeconds(0.2f);
+  ASSERT_TRUE(carrier->isdie);
+  SceneObject* pickup = engine().findWithTag("dieall");
+  ASSERT_NE(pickup, nullptr) << "the carrier dropped its pickup";
+  Handle<SceneObject> dropped(pickup);
+  stepSeconds(0.5f);
+  shootAt(pickup->transform().position());
+  stepSeconds(0.3f);
+  EXPECT_FALSE(dropped) << "it broke up";
+  EXPECT_EQ(count("Burst"), 1);
+  stepSeconds(3.2f);
+  EXPECT_GE(count("VolleyArrow"), 30) << "the volley falls";
 }
 
 }  // namespace
