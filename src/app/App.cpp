@@ -179,6 +179,7 @@ int run(const Options& o) {
     Platform& platform = engine.addSystem(std::make_unique<Platform>());
     platform.setOpensUrls(window);
     PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o)));
+    platform.setDataFolder(dataFolder(o));
 
     installSceneLoading(engine);
     engine.setBuildScenes(buildScenesSetting());

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 
@@ -140,6 +143,49 @@ TEST(Screenshot, TheGalleryCapturedOffscreenShowsEveryKindInItsPlace) {
       << "the title's text";
   // A finished picture, not a flat debug view.
   EXPECT_GE(image.distinctColours(), 40u);
+}
+
+// The recorder from the settings panel's control and its key: the pictures go
+// to the data folder, and a second run of the program writes beside the first's.
+TEST(Recorder, TheSettingsControlRecordsAndASecondRunKeepsTheFirstsPictures) {
+  ScratchFolder scratch;
+  const std::filesystem::path data = scratch.path() / "data";
+  const std::filesystem::path shots = data / "ScreenshotFolder";
+  auto play = [&](const std::string& script) {
+    std::ofstream(scratch.path() / "input.txt") << script;
+    const RunResult r = runProgram(QUIVER_BIN,
+                                   {"--offscreen", "--screen", "640x360", "--scene", "scene1", "--frames", "30",
+                                    "--fixed-dt", "0.016666667", "--data-dir", data.string(), "--input",
+                                    (scratch.path() / "input.txt").string()},
+                                   {}, scratch.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  };
+  auto picturesIn = [](const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (e.is_regular_file() && e.path().filename().string().ends_with(" shot.png")) out.push_back(e.path());
+    return out;
+  };
+  play("5 click HUD/Menu/MenuButtons/Settings\n8 click HUD/SettingPanel/Card/Record\n");
+  const std::vector<std::filesystem::path> firsts = picturesIn(shots);
+  ASSERT_EQ(firsts.size(), 1u) << "the control writes a picture at once";
+  EXPECT_TRUE(Screenshot(firsts[0].string()));
+  const auto firstTime = std::filesystem::last_write_time(firsts[0]);
+
+  const RunResult second = play("8 key F9\n");
+  EXPECT_EQ(std::filesystem::last_write_time(firsts[0]), firstTime) << "the first run's picture is kept";
+  EXPECT_EQ(picturesIn(shots).size(), 1u);
+  int folders = 0;
+  size_t pictures = 0;
+  for (const auto& e : std::filesystem::directory_iterator(shots)) {
+    if (!e.is_directory()) continue;
+    ++folders;
+    pictures += picturesIn(e.path()).size();
+  }
+  EXPECT_EQ(folders, 1) << "one folder for the second run";
+  EXPECT_EQ(pictures, 1u) << "the key's picture is in it";
+  EXPECT_NE(second.err.find("holds pictures of an earlier run"), std::string::npos) << second.err;
 }
 
 }  // namespace

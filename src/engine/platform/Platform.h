@@ -82,6 +82,11 @@ class Platform : public System {
   // Creates a folder with its parents; true if it exists as a folder afterwards.
   bool createFolders(const std::string& path);
 
+  // The folder the saved state lives in, where the game may write files of its
+  // own (set by the program; "" when it has none).
+  void setDataFolder(std::string folder) { dataFolder_ = std::move(folder); }
+  const std::string& dataFolder() const { return dataFolder_; }
+
   // Stamped with the current frame.
   void recordAd(const std::string& service, const std::string& operation, const std::string& where,
                 const std::string& outcome);
@@ -95,6 +100,7 @@ class Platform : public System {
  private:
   bool opensUrls_ = false;
   std::function<bool(const std::string&, std::string&)> opener_;
+  std::string dataFolder_;
   int64_t quitFrame_ = -1;
   std::vector<UrlRequest> urls_;
   std::vector<CaptureRequest> captures_;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,29 +13,39 @@
 
 using namespace engine;
 using game::Cmh;
+namespace fs = std::filesystem;
 
 namespace {
 
+// A recorder in a data folder of its own (a fresh one per test: what a run
+// has written is remembered for the whole run of the program).
 class Recorder : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    folder = (std::filesystem::temp_directory_path() / ("quiver-shots-" + std::to_string(::getpid())) / "a" / "b")
-                 .string();
-    SceneObject* o = engine().createObject("Recorder");
-    recorder = o->addComponent<Cmh>();
-    recorder->folder = folder;
+    static int n = 0;
+    data = fs::temp_directory_path() / ("quiver-data-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    fs::create_directories(data);
+    Platform::current().setDataFolder(data.string());
   }
-  void TearDown() override {
-    std::filesystem::remove_all(std::filesystem::path(folder).parent_path().parent_path());
+  void TearDown() override { fs::remove_all(data); }
+  Cmh* make(const std::string& folder) {
+    recorder = engine().createObject("Recorder")->addComponent<Cmh>();
+    recorder->folder = folder;
+    return recorder;
   }
   std::vector<std::string> captured() const {
     std::vector<std::string> out;
     for (const auto& c : Platform::current().captures()) out.push_back(c.path);
     return out;
   }
-  std::string shot(uint64_t frame) const { return Cmh::fileName(folder, frame); }
+  std::string shot(uint64_t frame) const { return Cmh::fileName(recorder->currentFolder(), frame); }
+  int warnings(const std::string& part) const {
+    int n = 0;
+    for (const auto& line : Log::lines()) n += line.level == LogLevel::Warning && line.text.find(part) != std::string::npos;
+    return n;
+  }
 
-  std::string folder;
+  fs::path data;
   Cmh* recorder = nullptr;
 };
 
@@ -42,8 +55,10 @@ TEST(CmhNames, FrameCountsHaveAtLeastFourDigits) {
 }
 
 TEST_F(Recorder, CapturesAtOnceThenEveryTwoSecondsOfGameTime) {
+  make("a/b");
   step();
-  EXPECT_TRUE(std::filesystem::is_directory(folder)) << "made with its parents at start";
+  EXPECT_EQ(recorder->currentFolder(), (data / "a/b").string()) << "under the data folder";
+  EXPECT_TRUE(fs::is_directory(data / "a/b")) << "made with its parents at start";
   step(6);
   recorder->sC();  // between frames 6 and 7: named after the coming frame
   EXPECT_EQ(captured(), (std::vector<std::string>{shot(7)}));
@@ -59,6 +74,50 @@ TEST_F(Recorder, CapturesAtOnceThenEveryTwoSecondsOfGameTime) {
   recorder->stop();
   step(300);
   EXPECT_EQ(captured().size(), 2u);
+  recorder->toggle();
+  EXPECT_TRUE(recorder->snap);
+  recorder->toggle();
+  EXPECT_FALSE(recorder->snap);
+}
+
+TEST_F(Recorder, TheFolderStaysInsideTheDataFolder) {
+  for (const char* folder : {"../elsewhere", "/tmp/elsewhere", "shots/../../elsewhere", ""}) {
+    make(folder);
+    step();
+    EXPECT_EQ(recorder->currentFolder(), (data / "ScreenshotFolder").string()) << folder;
+  }
+  EXPECT_EQ(warnings("is not a relative path inside the data folder"), 4) << "one for each folder";
+}
+
+TEST_F(Recorder, AnEarlierRunsPicturesAreNeverWrittenOver) {
+  fs::create_directories(data / "ScreenshotFolder");
+  std::ofstream(data / "ScreenshotFolder" / "0007 shot.png") << "an earlier run's picture";
+  make("ScreenshotFolder");
+  step(6);
+  const fs::path mine = recorder->currentFolder();
+  EXPECT_EQ(mine.parent_path(), data / "ScreenshotFolder") << "a folder of this run's own, beside the pictures";
+  EXPECT_TRUE(fs::is_directory(mine));
+  recorder->sC();
+  recorder->sC();  // the same frame: this run's own file may be replaced
+  ASSERT_EQ(captured().size(), 1u);
+  EXPECT_EQ(fs::path(captured()[0]).parent_path(), mine);
+  EXPECT_TRUE(fs::exists(data / "ScreenshotFolder" / "0007 shot.png"));
+  make("ScreenshotFolder");  // the scene loaded again: still this run's folder
+  step();
+  EXPECT_EQ(recorder->currentFolder(), mine.string());
+  EXPECT_EQ(warnings("holds pictures of an earlier run"), 1);
+}
+
+TEST_F(Recorder, AFolderThatCannotBeMadeIsReportedOnce) {
+  std::ofstream(data / "blocker") << "a file where the folder should be";
+  make("blocker/shots");
+  step();
+  for (int i = 0; i < 3; ++i) {
+    recorder->sC();
+    step(130);
+  }
+  EXPECT_TRUE(captured().empty());
+  EXPECT_EQ(warnings("cannot make the folder"), 1);
 }
 
 }  // namespace
