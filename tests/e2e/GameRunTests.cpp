@@ -141,6 +141,24 @@ TEST_F(GameRun, TheTerminalShowsInformationLinesOnlyWhenVerbose) {
   }
 }
 
+// A new best is in the saved file at once: leaving for the menu within a
+// second of the death, before the count-up has ended, loses nothing.
+TEST_F(GameRun, ANewBestIsSavedAtTheDeath) {
+  const json dump = play(R"(10 click HUD/Menu/btnStart
+60 click HUD/Hint/btnCloseHint
+70 call * Uimanager UpdateScore
+71 call * Uimanager UpdateScore
+72 call * Uimanager UpdateScore
+80 call * Controil OnDie
+82 click HUD/btnPause
+100 call * GameManager homeBtn
+)", 130);
+  EXPECT_EQ(dump["timeScale"], 1.0) << "no pause after the death";
+  const json saved = readJson(scratch_.path() / "data" / "store.json");
+  EXPECT_EQ(saved.value("scoreMax", -1), 3);
+  EXPECT_EQ(saved.value("TotalCash", -1), 3);
+}
+
 TEST_F(GameRun, KeysFromAScriptPauseAndResumeTheMatch) {
   // Play, close the hint, and once it has gone, Escape.
   const char* keys = "10 click HUD/Menu/btnStart\n60 click HUD/Hint/btnCloseHint\n130 key Escape\n";
