@@ -29,14 +29,16 @@ uint64_t now() {
 }
 
 // Where the load lives on the field: the volley and the stuck arrows over the
-// ground between the spawn points and the right wall, the ragdolls there too,
-// the player moved out of the enemy archers' reach so the match never ends.
+// ground between the spawn points and the right wall (the stuck arrows touch
+// nothing there), the ragdolls and the player at the left, out of the enemy
+// archers' reach, so the match never ends and no shot changes the load.
 constexpr float kVolleyLeft = 16, kVolleyRight = 29;
 constexpr float kVolleyBottom = 4, kVolleyTop = 20;
 constexpr Vec2 kVolleySpeed{4, -7};  // the volley's own launch speed
 constexpr float kStuckLeft = 15.5f, kStuckRight = 29.5f;
 constexpr float kGroundTop = -2.2f;
-constexpr float kPlayerX = -15;
+constexpr float kPlayerX = -19;
+constexpr float kRagdollLeft = -16.5f;
 
 }  // namespace
 
@@ -105,7 +107,7 @@ void HeavyLoad::build(HeavyLoadSize size) {
   }
   std::vector<game::EnamyShoot*> dying;
   for (int i = 0; i < size.ragdolls; ++i) {
-    const Vec3 at(kStuckLeft + 1.5f + 3.2f * static_cast<float>(i % 4), -1.2f, 0);
+    const Vec3 at(kRagdollLeft + 2.5f * static_cast<float>(i % 4), -1.2f, 0);
     engine::SceneObject* a = engine::instantiate(archer, at, engine::Quat(1, 0, 0, 0));
     if (auto* shooter = a ? a->getComponent<game::EnamyShoot>() : nullptr) dying.push_back(shooter);
   }

@@ -106,6 +106,10 @@ class SceneObject : public Tracked {
   Component* getComponent(std::string_view typeName) const;
   // Every component still attached (not removed), in order.
   std::vector<Component*> components() const;
+  // The same without a copy for hot paths: slots in order, removed ones
+  // included (check Component::removed()).
+  size_t componentSlots() const { return components_.size(); }
+  Component* componentInSlot(size_t i) const { return components_[i].get(); }
 
  private:
   friend class Engine;

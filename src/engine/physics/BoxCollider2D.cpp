@@ -4,9 +4,19 @@
 
 namespace engine {
 
-std::vector<Vec2> BoxCollider2D::outline() const {
+void BoxCollider2D::outlineInto(std::vector<Vec2>& out) const {
   const float hx = std::fabs(size.x) * 0.5f, hy = std::fabs(size.y) * 0.5f;
-  return {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+  out.clear();
+  out.push_back({-hx, -hy});
+  out.push_back({hx, -hy});
+  out.push_back({hx, hy});
+  out.push_back({-hx, hy});
+}
+
+bool BoxCollider2D::outlineEquals(const std::vector<Vec2>& outline) const {
+  // The outline is made from the size alone: opposite corners tell it.
+  const float hx = std::fabs(size.x) * 0.5f, hy = std::fabs(size.y) * 0.5f;
+  return outline.size() == 4 && outline[0] == Vec2(-hx, -hy) && outline[2] == Vec2(hx, hy);
 }
 
 void BoxCollider2D::describe(TypeBuilder<BoxCollider2D>& t) {

@@ -10,7 +10,8 @@ class BoxCollider2D : public Collider2D {
  public:
   Vec2 size{1, 1};
 
-  std::vector<Vec2> outline() const override;
+  void outlineInto(std::vector<Vec2>& out) const override;
+  bool outlineEquals(const std::vector<Vec2>& outline) const override;
   bool closedOutline() const override { return true; }
 
   static void describe(TypeBuilder<BoxCollider2D>& t);

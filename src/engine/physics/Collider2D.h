@@ -27,8 +27,16 @@ class Collider2D : public Component {
   int shapeCount() const;
 
   // The outline in the object's local xy plane (before the offset): a closed
-  // polygon, or an open chain of segments.
-  virtual std::vector<Vec2> outline() const = 0;
+  // polygon, or an open chain of segments. outlineInto fills `out` in place
+  // (the physics system reuses one list, so a step allocates nothing).
+  virtual void outlineInto(std::vector<Vec2>& out) const = 0;
+  // Whether the outline is `outline` now (cheaper than filling a list).
+  virtual bool outlineEquals(const std::vector<Vec2>& outline) const = 0;
+  std::vector<Vec2> outline() const {
+    std::vector<Vec2> out;
+    outlineInto(out);
+    return out;
+  }
   virtual bool closedOutline() const = 0;
 
   // Brings in a physics system when the engine has none.

@@ -11,7 +11,8 @@ class EdgeCollider2D : public Collider2D {
  public:
   std::vector<Vec2> points{{-0.5f, 0}, {0.5f, 0}};
 
-  std::vector<Vec2> outline() const override { return points; }
+  void outlineInto(std::vector<Vec2>& out) const override { out.assign(points.begin(), points.end()); }
+  bool outlineEquals(const std::vector<Vec2>& outline) const override { return outline == points; }
   bool closedOutline() const override { return false; }
 
   static void describe(TypeBuilder<EdgeCollider2D>& t);

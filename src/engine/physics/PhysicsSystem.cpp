@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
+#include <iterator>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -79,34 +78,37 @@ struct ProjectedShape {
   bool empty() const { return closed ? points.empty() : segments.empty(); }
 };
 
-ProjectedShape project(const Collider2D& c, const Pose2D& frame) {
-  ProjectedShape out;
+// Projects `outline` (the collider's, before its offset) into `out`, reusing
+// its storage and `pts` as scratch space.
+void project(const Collider2D& c, const std::vector<Vec2>& outline, const Pose2D& frame, std::vector<Vec2>& pts,
+             ProjectedShape& out) {
   out.closed = c.closedOutline();
+  out.points.clear();
+  out.segments.clear();
   const Mat4 m = c.object().transform().worldMatrix();
-  std::vector<Vec2> pts;
-  for (Vec2 p : c.outline()) {
+  pts.clear();
+  for (Vec2 p : outline) {
     const Vec4 w = m * Vec4(p + c.offset, 0, 1);
     pts.push_back(toFrame(frame, {w.x, w.y}));
   }
   if (out.closed) {
-    if (pts.size() < 3 || pts.size() > b2_maxPolygonVertices) return out;
+    if (pts.size() < 3 || pts.size() > b2_maxPolygonVertices) return;
     float area2 = 0, longest = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
       const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
       area2 += cross(a, b);
       const float len = glm::length(b - a);
-      if (len < kMinExtent) return out;
+      if (len < kMinExtent) return;
       longest = std::max(longest, len);
     }
     // The thinnest width of the outline: edge-on turns collapse it.
-    if (std::fabs(area2) * 0.5f / longest < kMinExtent) return out;
+    if (std::fabs(area2) * 0.5f / longest < kMinExtent) return;
     if (area2 < 0) std::reverse(pts.begin(), pts.end());
     for (Vec2 p : pts) out.points.push_back(toB2(p));
   } else {
     for (size_t i = 0; i + 1 < pts.size(); ++i)
       if (glm::length(pts[i + 1] - pts[i]) >= kMinExtent) out.segments.emplace_back(toB2(pts[i]), toB2(pts[i + 1]));
   }
-  return out;
 }
 
 bool near(b2Vec2 a, b2Vec2 b) {
@@ -159,6 +161,9 @@ enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter };
 // --- the world and its bookkeeping ---------------------------------------------------------
 
 struct PhysicsSystem::World : public b2ContactListener, public b2DestructionListener {
+  // A version no transform has: the next look at the pose compares it in full.
+  static constexpr uint64_t kStale = ~uint64_t{0};
+
   struct BodyRec {
     uint64_t serial = 0;
     Rigidbody2D* comp = nullptr;
@@ -168,6 +173,16 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     Quat cacheRot{1, 0, 0, 0};
     b2Vec2 cacheB2Pos{0, 0};
     float cacheB2Angle = 0;
+    // The object's world version when its pose was last taken or written:
+    // while it holds, the pose has not been touched since.
+    uint64_t poseVersion = kStale;
+    // Moved (or scaled) by something other than its own simulation since the
+    // last step: its colliders' outlines are projected again.
+    bool frameMoved = true;
+    // The pose at the start of the step, and whether the step moved it.
+    b2Transform startXf;
+    float startAngle = 0;
+    bool movedInStep = false;
     bool appliedKinematic = false;
     float appliedGravityScale = 1;
     bool appliedFixedRotation = false;
@@ -182,6 +197,12 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     b2Body* staticBody = nullptr;
     Vec3 cachePos{0};
     Quat cacheRot{1, 0, 0, 0};
+    // Static: the object's world version at the last projection; on a body:
+    // the collider's world version less the body object's, which only the
+    // objects between them change.
+    uint64_t poseVersion = kStale;
+    std::vector<Vec2> localOutline;  // as last projected, before the offset
+    Vec2 localOffset{0, 0};
     std::vector<b2Fixture*> fixtures;
     ProjectedShape shape;
     bool built = false;
@@ -195,6 +216,9 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     b2Body* a = nullptr;
     b2Body* b = nullptr;
     bool warned = false;
+    // The bodies' epoch and connected body it was last worked out for.
+    uint64_t epoch = 0;
+    HandleId connected;
   };
   struct PairKey {
     uint64_t a = 0, b = 0;  // collider serials, a < b
@@ -205,31 +229,64 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     Handle<Collider2D> a, b;
     bool announced = false;  // its enter was delivered
   };
+  struct Touch {
+    PairKey key;
+    Pair pair;
+  };
   struct Event {
     EventKind kind;
     PairKey key;
     Handle<Collider2D> a, b;
+  };
+  // A fixture in the swept-trigger pass: its bounds over the whole step.
+  struct SweptFixture {
+    b2Fixture* f;
+    uint64_t serial;
+    b2AABB box;
   };
 
   b2World world{toB2(kDefaultGravity)};
   b2Body* ground = nullptr;
   uint64_t nextSerial = 1;
   bool fullySynced = false;
+  // Changes whenever a body joins or leaves: joints are worked out again.
+  uint64_t bodiesEpoch = 1;
 
+  // Records by serial (ownership and look-up) and in serial order (iteration).
   std::map<uint64_t, std::unique_ptr<BodyRec>> bodies;
+  std::vector<BodyRec*> bodyList;
   std::unordered_map<const Rigidbody2D*, BodyRec*> bodyOf;
   std::map<uint64_t, std::unique_ptr<ColliderRec>> colliders;
+  std::vector<ColliderRec*> colliderList;
   std::unordered_map<const Collider2D*, ColliderRec*> colliderOf;
   std::map<uint64_t, std::unique_ptr<JointRec>> joints;
   std::unordered_map<const HingeJoint2D*, JointRec*> jointOf;
   std::map<uint64_t, Handle<FreeFallBody>> freeFalls;
   std::unordered_map<const FreeFallBody*, uint64_t> freeFallOf;
 
-  std::map<PairKey, Pair> touching;
-  std::vector<PairKey> began;          // recorded by the listener during a step
-  std::vector<Event> pendingExits;     // from colliders that left the world
+  std::vector<Touch> touching;      // sorted by key
+  std::vector<PairKey> began;       // recorded by the listener during a step
+  std::vector<Event> pendingExits;  // from colliders that left the world
+
+  // Working storage of a step, kept so that a steady step allocates nothing.
+  std::vector<BodyRec*> writeOrder;  // parents before children
+  bool writeOrderDirty = true;
+  std::vector<b2Body*> moved;
+  std::vector<Vec2> pointScratch;
+  ProjectedShape shapeScratch;
+  std::vector<BodyRec*> deadBodies;
+  std::vector<ColliderRec*> deadColliders;
+  std::vector<JointRec*> deadJoints;
+  std::vector<FreeFallBody*> fallOrder;
+  std::vector<std::pair<int, uint64_t>> fallKeys;
+  std::vector<PairKey> now, begun, sweptNow, sweptBegun, entering;
+  std::vector<SweptFixture> sweptMoved;
+  std::vector<Event> events, exits, exitBatch;
+  std::vector<Touch> nextTouching;
+  std::vector<Handle<Component>> targets;
 
   World() {
+    began.reserve(256);
     world.SetContactListener(this);
     world.SetDestructionListener(this);
     b2BodyDef def;
@@ -260,18 +317,47 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
   }
   void SayGoodbye(b2Fixture*) override {}
 
+  static bool alive(HandleId id) { return detail::resolveHandle(id) != nullptr; }
+
+  template <class Rec>
+  static void eraseFromList(std::vector<Rec*>& list, uint64_t serial) {
+    auto it = std::lower_bound(list.begin(), list.end(), serial, [](Rec* r, uint64_t s) { return r->serial < s; });
+    if (it != list.end() && (*it)->serial == serial) list.erase(it);
+  }
+
+  static BodyRec* recOf(b2Body* body) { return reinterpret_cast<BodyRec*>(body->GetUserData().pointer); }
+
+  // --- the sorted pair lists ---------------------------------------------------------
+
+  static bool contains(const std::vector<PairKey>& keys, const PairKey& key) {
+    return std::binary_search(keys.begin(), keys.end(), key);
+  }
+  static void sortUnique(std::vector<PairKey>& keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  }
+  Touch* findTouching(const PairKey& key) {
+    auto it = std::lower_bound(touching.begin(), touching.end(), key,
+                               [](const Touch& t, const PairKey& k) { return t.key < k; });
+    return it != touching.end() && it->key == key ? &*it : nullptr;
+  }
+
   // --- attachment ------------------------------------------------------------------
 
   BodyRec* ownerFor(const Collider2D& c) const {
     for (const SceneObject* o = &c.object(); o; o = o->parent())
-      for (Rigidbody2D* rb : o->getComponents<Rigidbody2D>())
-        if (auto it = bodyOf.find(rb); it != bodyOf.end()) return it->second;
+      if (BodyRec* rec = bodyOnObject(*o)) return rec;
     return nullptr;
   }
 
+  // The first body in the world on the object (no list is made).
   BodyRec* bodyOnObject(const SceneObject& o) const {
-    for (Rigidbody2D* rb : o.getComponents<Rigidbody2D>())
-      if (auto it = bodyOf.find(rb); it != bodyOf.end()) return it->second;
+    for (size_t i = 0; i < o.componentSlots(); ++i) {
+      Component* c = o.componentInSlot(i);
+      if (c->removed()) continue;
+      if (auto* rb = dynamic_cast<Rigidbody2D*>(c))
+        if (auto it = bodyOf.find(rb); it != bodyOf.end()) return it->second;
+    }
     return nullptr;
   }
 
@@ -281,6 +367,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
       for (b2Fixture* f : c.fixtures) on->DestroyFixture(f);
     c.fixtures.clear();
     c.built = false;
+    c.poseVersion = kStale;
     if (c.owner) c.owner->massDirty = true;
   }
 
@@ -290,6 +377,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     world.DestroyBody(c.staticBody);
     c.staticBody = nullptr;
     c.built = false;
+    c.poseVersion = kStale;
   }
 
   void destroyJoint(JointRec& j) {
@@ -304,13 +392,16 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     rec->comp = &rb;
     rec->handle = &rb;
     bodyOf[&rb] = rec.get();
+    bodyList.push_back(rec.get());
     bodies[rec->serial] = std::move(rec);
+    ++bodiesEpoch;
+    writeOrderDirty = true;
   }
 
   // The body leaves the world: its colliders lose their shapes (the caller
   // re-attaches them), its joints go first so none is destroyed twice.
   void removeBody(BodyRec& rec) {
-    for (auto& [_, c] : colliders)
+    for (ColliderRec* c : colliderList)
       if (c->owner == &rec) {
         destroyFixtures(*c);
         c->owner = nullptr;
@@ -326,25 +417,26 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
       world.DestroyBody(rec.body);
       rec.body = nullptr;
     }
+    ++bodiesEpoch;
+    writeOrderDirty = true;
     bodyOf.erase(rec.comp);
+    eraseFromList(bodyList, rec.serial);
     bodies.erase(rec.serial);
   }
 
   // The collider leaves the world; an exit is queued for each trigger contact
   // it had announced, so the other side hears of it.
   void removeCollider(ColliderRec& rec) {
-    for (auto it = touching.begin(); it != touching.end();) {
-      if (it->first.a == rec.serial || it->first.b == rec.serial) {
-        if (it->second.announced && it->first.trigger)
-          pendingExits.push_back({EventKind::TriggerExit, it->first, it->second.a, it->second.b});
-        it = touching.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    auto gone = std::remove_if(touching.begin(), touching.end(), [&](const Touch& t) {
+      if (t.key.a != rec.serial && t.key.b != rec.serial) return false;
+      if (t.pair.announced && t.key.trigger) pendingExits.push_back({EventKind::TriggerExit, t.key, t.pair.a, t.pair.b});
+      return true;
+    });
+    touching.erase(gone, touching.end());
     destroyFixtures(rec);
     destroyStaticBody(rec);
     colliderOf.erase(rec.comp);
+    eraseFromList(colliderList, rec.serial);
     colliders.erase(rec.serial);
   }
 
@@ -374,11 +466,21 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
       rec->comp = &c;
       rec->handle = &c;
       rec->owner = owner;
+      // Room for its outline, so that projecting it later allocates nothing.
+      c.outlineInto(rec->localOutline);
+      const size_t room = std::max<size_t>(rec->localOutline.size(), b2_maxPolygonVertices);
+      rec->localOutline.reserve(room);
+      rec->shape.points.reserve(room);
+      rec->shape.segments.reserve(room);
+      rec->fixtures.reserve(c.closedOutline() ? 1 : room);
+      rec->localOffset = c.offset;
       colliderOf[&c] = rec.get();
+      colliderList.push_back(rec.get());
       colliders[rec->serial] = std::move(rec);
       return;
     }
     ColliderRec& rec = *it->second;
+    rec.poseVersion = kStale;
     if (rec.owner != owner) {
       destroyFixtures(rec);
       destroyStaticBody(rec);
@@ -415,13 +517,22 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
   }
 
   // Brings everything in the subtree in line with its components and the
-  // hierarchy: bodies first, so that colliders find their nearest one.
+  // hierarchy: bodies first, so that colliders find their nearest one. Poses
+  // in the subtree are looked at afresh (a move in the hierarchy can keep the
+  // sum of versions).
   void resync(SceneObject& root) {
+    writeOrderDirty = true;
     visitSubtree(root, [&](SceneObject& o) {
       for (FreeFallBody* f : o.getComponents<FreeFallBody>()) syncFreeFall(*f);
     });
     visitSubtree(root, [&](SceneObject& o) {
-      for (Rigidbody2D* rb : o.getComponents<Rigidbody2D>()) syncBody(*rb);
+      for (Rigidbody2D* rb : o.getComponents<Rigidbody2D>()) {
+        syncBody(*rb);
+        if (auto it = bodyOf.find(rb); it != bodyOf.end()) {
+          it->second->poseVersion = kStale;
+          it->second->frameMoved = true;
+        }
+      }
     });
     visitSubtree(root, [&](SceneObject& o) {
       for (Collider2D* c : o.getComponents<Collider2D>()) syncCollider(*c);
@@ -456,9 +567,10 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     rec.cacheRot = t.rotation();
     rec.cacheB2Pos = rec.body->GetPosition();
     rec.cacheB2Angle = rec.body->GetAngle();
+    rec.poseVersion = t.worldVersion();
   }
 
-  void prepareBody(BodyRec& rec, std::vector<b2Body*>& moved) {
+  void prepareBody(BodyRec& rec) {
     Rigidbody2D& rb = *rec.comp;
     const Transform& t = rb.object().transform();
     if (!rec.body) {
@@ -472,21 +584,28 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
       def.gravityScale = rb.gravityScale;
       def.fixedRotation = rb.fixedRotation;
       def.bullet = !rb.kinematic_;
+      def.userData.pointer = reinterpret_cast<uintptr_t>(&rec);
       rec.body = world.CreateBody(&def);
       rb.body_ = rec.body;
       rec.appliedKinematic = rb.kinematic_;
       rec.appliedGravityScale = rb.gravityScale;
       rec.appliedFixedRotation = rb.fixedRotation;
       rec.massDirty = true;
+      rec.frameMoved = true;
+      writeOrderDirty = true;
       cachePose(rec, t);
       moved.push_back(rec.body);
-    } else if (t.position() != rec.cachePos || t.rotation() != rec.cacheRot) {
-      // Moved by code, an animation or an ancestor: the body follows, velocity kept.
-      const Pose2D pose = poseOf(t);
-      rec.body->SetTransform(toB2(pose.position), pose.angle);
-      rec.body->SetAwake(true);
+    } else if (t.worldVersion() != rec.poseVersion) {
+      // Touched by code, an animation or an ancestor (a scale counts too).
+      rec.frameMoved = true;
+      if (t.position() != rec.cachePos || t.rotation() != rec.cacheRot) {
+        // Moved: the body follows, velocity kept.
+        const Pose2D pose = poseOf(t);
+        rec.body->SetTransform(toB2(pose.position), pose.angle);
+        rec.body->SetAwake(true);
+        moved.push_back(rec.body);
+      }
       cachePose(rec, t);
-      moved.push_back(rec.body);
     }
     if (rb.kinematic_ != rec.appliedKinematic) {
       rec.body->SetType(rb.kinematic_ ? b2_kinematicBody : b2_dynamicBody);
@@ -554,38 +673,60 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     if (rec.owner) rec.owner->massDirty = true;
   }
 
-  void prepareCollider(ColliderRec& rec, std::vector<b2Body*>& moved) {
+  // Projects the collider again only when its pose (relative to its body, or
+  // in the world when static), its body's pose set by code, its outline or
+  // its offset changed since the last projection.
+  void prepareCollider(ColliderRec& rec) {
     Collider2D& c = *rec.comp;
+    const Transform& ct = c.object().transform();
     b2Body* on = nullptr;
-    Pose2D frame;
+    bool poseChanged = !rec.built;
+    const SceneObject* frameObject = nullptr;
     if (rec.owner) {
       if (!rec.owner->body) return;
       on = rec.owner->body;
-      frame = poseOf(rec.owner->comp->object().transform());
+      frameObject = &rec.owner->comp->object();
+      const uint64_t relative = ct.worldVersion() - frameObject->transform().worldVersion();
+      if (relative != rec.poseVersion || rec.owner->frameMoved) poseChanged = true;
+      rec.poseVersion = relative;
     } else {
-      const Transform& t = c.object().transform();
-      frame = poseOf(t);
+      frameObject = &c.object();
+      const uint64_t version = ct.worldVersion();
       if (!rec.staticBody) {
+        const Pose2D frame = poseOf(ct);
         b2BodyDef def;
         def.type = b2_staticBody;
         def.position = toB2(frame.position);
         def.angle = frame.angle;
         rec.staticBody = world.CreateBody(&def);
-        rec.cachePos = t.position();
-        rec.cacheRot = t.rotation();
-      } else if (t.position() != rec.cachePos || t.rotation() != rec.cacheRot) {
-        rec.staticBody->SetTransform(toB2(frame.position), frame.angle);
-        rec.cachePos = t.position();
-        rec.cacheRot = t.rotation();
-        moved.push_back(rec.staticBody);
+        rec.cachePos = ct.position();
+        rec.cacheRot = ct.rotation();
+        poseChanged = true;
+      } else if (version != rec.poseVersion) {
+        poseChanged = true;
+        if (ct.position() != rec.cachePos || ct.rotation() != rec.cacheRot) {
+          const Pose2D frame = poseOf(ct);
+          rec.staticBody->SetTransform(toB2(frame.position), frame.angle);
+          rec.cachePos = ct.position();
+          rec.cacheRot = ct.rotation();
+          moved.push_back(rec.staticBody);
+        }
       }
+      rec.poseVersion = version;
       on = rec.staticBody;
     }
-    ProjectedShape shape = project(c, frame);
-    if (!rec.built || !sameShape(shape, rec.shape)) {
-      buildFixtures(rec, on, shape);
-      moved.push_back(on);
-    } else if (rec.sensor != c.isTrigger()) {
+    const bool outlineChanged = c.offset != rec.localOffset || !c.outlineEquals(rec.localOutline);
+    if (poseChanged || outlineChanged) {
+      c.outlineInto(rec.localOutline);
+      rec.localOffset = c.offset;
+      project(c, rec.localOutline, poseOf(frameObject->transform()), pointScratch, shapeScratch);
+      if (!rec.built || !sameShape(shapeScratch, rec.shape)) {
+        buildFixtures(rec, on, shapeScratch);
+        moved.push_back(on);
+        return;
+      }
+    }
+    if (rec.sensor != c.isTrigger()) {
       for (b2Fixture* f : rec.fixtures) f->SetSensor(c.isTrigger());
       rec.sensor = c.isTrigger();
       moved.push_back(on);
@@ -644,6 +785,10 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
 
   void prepareJoint(JointRec& j) {
     HingeJoint2D& h = *j.comp;
+    // Nothing it depends on changed: no body joined or left, same connected body.
+    if (j.epoch == bodiesEpoch && j.connected == h.connectedBody.id()) return;
+    j.epoch = bodiesEpoch;
+    j.connected = h.connectedBody.id();
     BodyRec* own = bodyOnObject(h.object());
     b2Body* a = own ? own->body : nullptr;
     b2Body* b = nullptr;
@@ -704,34 +849,36 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
 
   // Drops records whose component vanished without a word (it never should).
   void pruneDead() {
-    std::vector<BodyRec*> deadBodies;
-    for (auto& [_, r] : bodies)
-      if (!r->handle.get()) deadBodies.push_back(r.get());
+    deadBodies.clear();
+    for (BodyRec* r : bodyList)
+      if (!alive(r->handle.id())) deadBodies.push_back(r);
     for (BodyRec* r : deadBodies) {
-      for (auto& [_, c] : colliders)
+      for (ColliderRec* c : colliderList)
         if (c->owner == r) c->owner = nullptr;
       removeBody(*r);
     }
-    std::vector<ColliderRec*> deadColliders;
-    for (auto& [_, r] : colliders)
-      if (!r->handle.get()) deadColliders.push_back(r.get());
+    deadColliders.clear();
+    for (ColliderRec* r : colliderList)
+      if (!alive(r->handle.id())) deadColliders.push_back(r);
     for (ColliderRec* r : deadColliders) removeCollider(*r);
-    std::vector<JointRec*> deadJoints;
+    deadJoints.clear();
     for (auto& [_, r] : joints)
-      if (!r->handle.get()) deadJoints.push_back(r.get());
+      if (!alive(r->handle.id())) deadJoints.push_back(r.get());
     for (JointRec* r : deadJoints) removeJoint(*r);
   }
 
   void prepare() {
     pruneDead();
-    std::vector<b2Body*> moved;
-    for (auto& [_, rec] : bodies) prepareBody(*rec, moved);
-    for (auto& [_, rec] : colliders) prepareCollider(*rec, moved);
-    for (auto& [_, rec] : bodies)
+    moved.clear();
+    for (BodyRec* rec : bodyList) prepareBody(*rec);
+    for (ColliderRec* rec : colliderList) prepareCollider(*rec);
+    for (BodyRec* rec : bodyList) {
+      rec->frameMoved = false;
       if (rec->massDirty) applyMass(*rec);
+    }
     for (auto& [_, rec] : joints) prepareJoint(*rec);
     for (b2Body* b : moved) wakeOverlapping(b);
-    for (auto& [_, rec] : bodies) {
+    for (BodyRec* rec : bodyList) {
       Rigidbody2D& rb = *rec->comp;
       for (auto& f : rb.forces_) {
         if (f.atPoint)
@@ -746,55 +893,72 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
   // --- after a step ---------------------------------------------------------------------
 
   void writeBack() {
-    std::vector<BodyRec*> order;
-    for (auto& [_, rec] : bodies)
-      if (rec->body) order.push_back(rec.get());
-    // Parents before children: a child's own simulated pose is written last.
-    std::stable_sort(order.begin(), order.end(), [](BodyRec* a, BodyRec* b) {
-      return depthOf(a->comp->object()) < depthOf(b->comp->object());
-    });
-    for (BodyRec* rec : order) {
+    if (writeOrderDirty) {
+      // Parents before children (by depth, then serial): a child's own
+      // simulated pose is written last.
+      writeOrderDirty = false;
+      writeOrder.clear();
+      fallKeys.clear();
+      for (BodyRec* rec : bodyList)
+        if (rec->body) writeOrder.push_back(rec);
+      std::vector<int>& depths = depthScratch;
+      depths.clear();
+      for (BodyRec* rec : writeOrder) depths.push_back(depthOf(rec->comp->object()));
+      // Sort indices by (depth, serial); bodyList is in serial order already.
+      orderScratch.resize(writeOrder.size());
+      for (size_t i = 0; i < orderScratch.size(); ++i) orderScratch[i] = i;
+      std::sort(orderScratch.begin(), orderScratch.end(),
+                [&](size_t x, size_t y) { return depths[x] != depths[y] ? depths[x] < depths[y] : x < y; });
+      bodyScratch.clear();
+      for (size_t i : orderScratch) bodyScratch.push_back(writeOrder[i]);
+      writeOrder.swap(bodyScratch);
+    }
+    for (BodyRec* rec : writeOrder) {
+      if (!rec->body) continue;
       Transform& t = rec->comp->object().transform();
       const b2Vec2 p = rec->body->GetPosition();
       const float angle = rec->body->GetAngle();
       const bool simulatedMove = p != rec->cacheB2Pos || angle != rec->cacheB2Angle;
-      const bool carried = t.position() != rec->cachePos || t.rotation() != rec->cacheRot;
+      const bool touched = t.worldVersion() != rec->poseVersion;
+      // Moved with an ancestor (a parent body written before it).
+      const bool carried = touched && (t.position() != rec->cachePos || t.rotation() != rec->cacheRot);
       if (simulatedMove || carried) {
         const Quat q = t.rotation();
         const Quat swing = glm::inverse(twistQuat(twistAngle(q))) * q;
         t.setPosition({p.x, p.y, t.position().z});
         t.setRotation(twistQuat(angle) * swing);
       }
-      cachePose(*rec, t);
+      if (simulatedMove || touched) cachePose(*rec, t);
     }
   }
 
   void fall(float dt, Vec3 gravity) {
-    std::vector<FreeFallBody*> order;
-    for (auto& [_, h] : freeFalls)
-      if (FreeFallBody* f = h.get(); f && f->isLive()) order.push_back(f);
-    std::stable_sort(order.begin(), order.end(),
-                     [](FreeFallBody* a, FreeFallBody* b) { return depthOf(a->object()) < depthOf(b->object()); });
-    for (FreeFallBody* f : order) {
+    if (freeFalls.empty()) return;
+    fallOrder.clear();
+    fallKeys.clear();
+    for (auto& [serial, h] : freeFalls)
+      if (FreeFallBody* f = h.get(); f && f->isLive()) {
+        fallKeys.emplace_back(depthOf(f->object()), fallOrder.size());
+        fallOrder.push_back(f);
+      }
+    // Parents first; among equals in the order they joined.
+    std::sort(fallKeys.begin(), fallKeys.end());
+    for (auto [_, i] : fallKeys) {
+      FreeFallBody* f = fallOrder[i];
       if (f->useGravity) f->velocity += gravity * dt;
       Transform& t = f->object().transform();
       t.setPosition(t.position() + f->velocity * dt);
     }
   }
 
-  struct Start {
-    b2Transform xf;
-    float angle;
-  };
-
-  b2Sweep sweepOf(b2Body* body, const std::unordered_map<b2Body*, Start>& starts) const {
+  b2Sweep sweepOf(b2Body* body) const {
     b2Sweep s;
     s.localCenter = body->GetLocalCenter();
-    auto it = starts.find(body);
-    const b2Transform xf0 = it != starts.end() ? it->second.xf : body->GetTransform();
+    const BodyRec* rec = recOf(body);
+    const b2Transform xf0 = rec ? rec->startXf : body->GetTransform();
     s.c0 = b2Mul(xf0, s.localCenter);
     s.c = body->GetWorldCenter();
-    s.a0 = it != starts.end() ? it->second.angle : body->GetAngle();
+    s.a0 = rec ? rec->startAngle : body->GetAngle();
     s.a = body->GetAngle();
     s.alpha0 = 0;
     return s;
@@ -806,66 +970,87 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     return false;
   }
 
+  // One candidate pair of the swept-trigger pass, cheapest tests first.
+  void sweepPair(const SweptFixture& e, const SweptFixture& o) {
+    if (e.serial == o.serial) return;
+    if (!e.f->IsSensor() && !o.f->IsSensor()) return;
+    b2Body* ba = e.f->GetBody();
+    b2Body* bb = o.f->GetBody();
+    if (ba == bb) return;
+    if (ba->GetType() != b2_dynamicBody && bb->GetType() != b2_dynamicBody) return;
+    if (!b2TestOverlap(e.box, o.box)) return;
+    const PairKey key{std::min(e.serial, o.serial), std::max(e.serial, o.serial), true};
+    if (contains(now, key) || contains(begun, key) || findTouching(key)) return;
+    if (jointed(ba, bb)) return;
+    b2TOIInput in;
+    in.proxyA.Set(e.f->GetShape(), 0);
+    in.proxyB.Set(o.f->GetShape(), 0);
+    in.sweepA = sweepOf(ba);
+    in.sweepB = sweepOf(bb);
+    in.tMax = 1;
+    b2TOIOutput out;
+    b2TimeOfImpact(&out, &in);
+    if (out.state != b2TOIOutput::e_touching && out.state != b2TOIOutput::e_overlapped) return;
+    // Overlapping at the end: Box2D makes the contact only in the next step,
+    // so count it as touching now. Otherwise they met and parted within the step.
+    if (b2TestOverlap(e.f->GetShape(), 0, o.f->GetShape(), 0, ba->GetTransform(), bb->GetTransform()))
+      sweptNow.push_back(key);
+    else
+      sweptBegun.push_back(key);
+  }
+
   // Box2D's continuous collision skips sensors, so a small trigger can cross a
-  // thin part within one step. Sweep every pair with a trigger in it that
-  // touched neither before nor after the step.
-  void sweepTriggers(const std::unordered_map<b2Body*, Start>& starts, std::set<PairKey>& now,
-                     std::set<PairKey>& begun) {
-    struct Entry {
-      b2Fixture* f;
-      uint64_t serial;
-      bool moved;
-      b2AABB box;
-    };
-    std::vector<Entry> entries;
-    bool anyMoved = false;
-    for (auto& [serial, rec] : colliders)
-      for (b2Fixture* f : rec->fixtures) {
-        b2Body* body = f->GetBody();
-        auto it = starts.find(body);
-        const bool moved = it != starts.end() && (it->second.xf.p != body->GetPosition() ||
-                                                  it->second.angle != body->GetAngle());
-        b2AABB box;
+  // thin part within one step. Every pair with a trigger in it that touched
+  // neither before nor after the step, and whose bounds over the step meet, is
+  // swept. Candidates come from the fixtures the step moved (among themselves)
+  // and from Box2D's broad phase over each one's bounds (for the rest, whose
+  // bounds in the tree hold their current ones).
+  void sweepTriggers() {
+    sweptMoved.clear();
+    for (BodyRec* rec : bodyList) {
+      if (!rec->body || !rec->movedInStep) continue;
+      b2Body* body = rec->body;
+      for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        const uint64_t serial = f->GetUserData().pointer;
+        if (!serial) continue;
+        b2AABB box, before;
         f->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
-        if (moved) {
-          b2AABB before;
-          f->GetShape()->ComputeAABB(&before, it->second.xf, 0);
-          box.Combine(before);
-        }
-        anyMoved = anyMoved || moved;
-        entries.push_back({f, serial, moved, box});
+        f->GetShape()->ComputeAABB(&before, rec->startXf, 0);
+        box.Combine(before);
+        sweptMoved.push_back({f, serial, box});
       }
-    if (!anyMoved) return;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!entries[i].moved) continue;
-      for (size_t k = 0; k < entries.size(); ++k) {
-        const Entry& e = entries[i];
-        const Entry& o = entries[k];
-        if (k == i || (o.moved && k < i) || e.serial == o.serial) continue;
-        if (!e.f->IsSensor() && !o.f->IsSensor()) continue;
-        b2Body* ba = e.f->GetBody();
-        b2Body* bb = o.f->GetBody();
-        if (ba == bb) continue;
-        if (ba->GetType() != b2_dynamicBody && bb->GetType() != b2_dynamicBody) continue;
-        const PairKey key{std::min(e.serial, o.serial), std::max(e.serial, o.serial), true};
-        if (now.count(key) || begun.count(key) || touching.count(key)) continue;
-        if (!b2TestOverlap(e.box, o.box) || jointed(ba, bb)) continue;
-        b2TOIInput in;
-        in.proxyA.Set(e.f->GetShape(), 0);
-        in.proxyB.Set(o.f->GetShape(), 0);
-        in.sweepA = sweepOf(ba, starts);
-        in.sweepB = sweepOf(bb, starts);
-        in.tMax = 1;
-        b2TOIOutput out;
-        b2TimeOfImpact(&out, &in);
-        if (out.state != b2TOIOutput::e_touching && out.state != b2TOIOutput::e_overlapped) continue;
-        // Overlapping at the end: Box2D makes the contact only in the next step,
-        // so count it as touching now. Otherwise they met and parted within the step.
-        if (b2TestOverlap(e.f->GetShape(), 0, o.f->GetShape(), 0, ba->GetTransform(), bb->GetTransform()))
-          now.insert(key);
-        else
-          begun.insert(key);
+    }
+    if (sweptMoved.empty()) return;
+    // Moved against moved: sorted by left edge, each meets only those that
+    // start before its right edge.
+    std::sort(sweptMoved.begin(), sweptMoved.end(), [](const SweptFixture& x, const SweptFixture& y) {
+      return x.box.lowerBound.x != y.box.lowerBound.x ? x.box.lowerBound.x < y.box.lowerBound.x : x.serial < y.serial;
+    });
+    for (size_t i = 0; i < sweptMoved.size(); ++i)
+      for (size_t k = i + 1; k < sweptMoved.size() && sweptMoved[k].box.lowerBound.x <= sweptMoved[i].box.upperBound.x;
+           ++k)
+        sweepPair(sweptMoved[i], sweptMoved[k]);
+    // Moved against the rest.
+    struct Query : b2QueryCallback {
+      World* w;
+      const SweptFixture* e;
+      bool ReportFixture(b2Fixture* f) override {
+        const uint64_t serial = f->GetUserData().pointer;
+        if (!serial || serial == e->serial) return true;
+        b2Body* body = f->GetBody();
+        if (body == e->f->GetBody()) return true;
+        if (const BodyRec* rec = recOf(body); rec && rec->movedInStep) return true;  // paired above
+        if (!f->IsSensor() && !e->f->IsSensor()) return true;
+        SweptFixture o{f, serial, {}};
+        f->GetShape()->ComputeAABB(&o.box, body->GetTransform(), 0);
+        w->sweepPair(*e, o);
+        return true;
       }
+    } query;
+    query.w = this;
+    for (const SweptFixture& e : sweptMoved) {
+      query.e = &e;
+      world.QueryAABB(&query, e.box);
     }
   }
 
@@ -874,62 +1059,78 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     return it != colliders.end() ? it->second->handle : Handle<Collider2D>();
   }
 
-  // The step's events, in a fixed order: enters (and collisions) by pair, then
-  // exits by pair. `touching` becomes the pairs touching now.
-  std::vector<Event> collectEvents(const std::unordered_map<b2Body*, Start>& starts) {
-    std::set<PairKey> now;
+  // The step's events into `events`, in a fixed order: enters (and
+  // collisions) by pair, then exits by pair. `touching` becomes the pairs
+  // touching now.
+  void collectEvents() {
+    now.clear();
     for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
       if (!c->IsTouching()) continue;
       const uint64_t sa = c->GetFixtureA()->GetUserData().pointer;
       const uint64_t sb = c->GetFixtureB()->GetUserData().pointer;
       if (!sa || !sb || sa == sb) continue;
-      now.insert({std::min(sa, sb), std::max(sa, sb), c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor()});
+      now.push_back({std::min(sa, sb), std::max(sa, sb), c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor()});
     }
-    std::set<PairKey> begun(began.begin(), began.end());
+    sortUnique(now);
+    begun.swap(began);
     began.clear();
-    sweepTriggers(starts, now, begun);
+    sortUnique(begun);
+    sweptNow.clear();
+    sweptBegun.clear();
+    sweepTriggers();
+    if (!sweptNow.empty()) {
+      now.insert(now.end(), sweptNow.begin(), sweptNow.end());
+      sortUnique(now);
+    }
+    begun.insert(begun.end(), sweptBegun.begin(), sweptBegun.end());
+    sortUnique(begun);
 
-    std::vector<Event> enters, exits;
+    events.clear();
+    exits.clear();
     auto eventFor = [&](EventKind kind, const PairKey& key) {
       return Event{kind, key, colliderHandle(key.a), colliderHandle(key.b)};
     };
-    std::set<PairKey> entering = now;
-    entering.insert(begun.begin(), begun.end());
+    entering.clear();
+    std::set_union(now.begin(), now.end(), begun.begin(), begun.end(), std::back_inserter(entering));
     for (const PairKey& key : entering) {
-      if (touching.count(key)) continue;
+      if (findTouching(key)) continue;
       if (!colliders.count(key.a) || !colliders.count(key.b)) continue;
-      enters.push_back(eventFor(key.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, key));
+      events.push_back(eventFor(key.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, key));
       // Met and parted within the step: the exit follows the enter.
-      if (!now.count(key) && key.trigger) exits.push_back(eventFor(EventKind::TriggerExit, key));
+      if (!contains(now, key) && key.trigger) exits.push_back(eventFor(EventKind::TriggerExit, key));
     }
-    for (auto& [key, pair] : touching)
-      if (!now.count(key) && key.trigger && pair.announced) exits.push_back({EventKind::TriggerExit, key, pair.a, pair.b});
-    std::stable_sort(exits.begin(), exits.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
+    for (const Touch& t : touching)
+      if (!contains(now, t.key) && t.key.trigger && t.pair.announced)
+        exits.push_back({EventKind::TriggerExit, t.key, t.pair.a, t.pair.b});
+    // Every pair appears once among the exits.
+    std::sort(exits.begin(), exits.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
 
-    std::map<PairKey, Pair> next;
+    nextTouching.clear();
     for (const PairKey& key : now) {
-      if (auto it = touching.find(key); it != touching.end()) {
-        next.insert(*it);
+      if (const Touch* t = findTouching(key)) {
+        nextTouching.push_back(*t);
       } else if (colliders.count(key.a) && colliders.count(key.b)) {
-        next[key] = Pair{colliderHandle(key.a), colliderHandle(key.b), false};
+        nextTouching.push_back({key, Pair{colliderHandle(key.a), colliderHandle(key.b), false}});
       }
     }
-    touching = std::move(next);
-    enters.insert(enters.end(), exits.begin(), exits.end());
-    return enters;
+    touching.swap(nextTouching);
+    events.insert(events.end(), exits.begin(), exits.end());
   }
 
   // --- delivery -----------------------------------------------------------------------
 
   // Calls the handler on every component of `self`'s object while `valid` holds.
-  static void send(Collider2D& self, EventKind kind, const Handle<Collider2D>& other,
-                   const std::function<bool()>& valid) {
+  template <class Valid>
+  void send(Collider2D& self, EventKind kind, const Handle<Collider2D>& other, const Valid& valid) {
     SceneObject& o = self.object();
-    std::vector<Handle<Component>> targets;
-    for (Component* c : o.components()) targets.emplace_back(c);
-    for (auto& h : targets) {
-      if (!valid()) return;
-      Component* c = h.get();
+    // The targets sit on a shared stack: a handler may cause another delivery.
+    const size_t base = targets.size();
+    for (size_t i = 0; i < o.componentSlots(); ++i)
+      if (Component* c = o.componentInSlot(i); !c->removed()) targets.emplace_back(c);
+    const size_t end = targets.size();
+    for (size_t i = base; i < end; ++i) {
+      if (!valid()) break;
+      Component* c = targets[i].get();
       Collider2D* x = other.get();
       if (!c || c->removed() || !x) continue;
       switch (kind) {
@@ -938,6 +1139,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
         case EventKind::CollisionEnter: c->onCollisionEnter2D(*x); break;
       }
     }
+    targets.resize(base);
   }
 
   // An enter is dropped once either collider has left the world (disabled,
@@ -949,7 +1151,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
              ev.a.get() && ev.b.get();
     };
     if (!stillThere()) return;
-    if (auto it = touching.find(ev.key); it != touching.end()) it->second.announced = true;
+    if (Touch* t = findTouching(ev.key)) t->pair.announced = true;
     send(*ev.a.get(), ev.kind, ev.b, stillThere);
     if (!stillThere()) return;
     send(*ev.b.get(), ev.kind, ev.a, stillThere);
@@ -969,8 +1171,10 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     }
   }
 
-  void deliver(const std::vector<Event>& events) {
-    for (const Event& ev : events) {
+  void deliver() {
+    // By index: handlers never add to this step's list, but keep it safe.
+    for (size_t i = 0; i < events.size(); ++i) {
+      const Event ev = events[i];
       if (ev.kind == EventKind::TriggerExit)
         deliverExit(ev);
       else
@@ -980,30 +1184,39 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
 
   void deliverPendingExits() {
     for (int round = 0; round < kMaxExitRounds && !pendingExits.empty(); ++round) {
-      std::vector<Event> batch;
-      batch.swap(pendingExits);
-      std::stable_sort(batch.begin(), batch.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
-      for (const Event& ev : batch) deliverExit(ev);
+      exitBatch.clear();
+      exitBatch.swap(pendingExits);
+      std::stable_sort(exitBatch.begin(), exitBatch.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
+      for (size_t i = 0; i < exitBatch.size(); ++i) deliverExit(exitBatch[i]);
     }
     pendingExits.clear();
   }
 
   void step(float dt, Vec3 freeFallGravity, uint64_t& worldStepNanoseconds) {
     prepare();
-    std::unordered_map<b2Body*, Start> starts;
-    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
-      if (b->GetType() != b2_staticBody) starts[b] = {b->GetTransform(), b->GetAngle()};
+    for (BodyRec* rec : bodyList)
+      if (rec->body) {
+        rec->startXf = rec->body->GetTransform();
+        rec->startAngle = rec->body->GetAngle();
+      }
     began.clear();
     const auto t0 = std::chrono::steady_clock::now();
     world.Step(dt, kVelocityIterations, kPositionIterations);
     worldStepNanoseconds += static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+    for (BodyRec* rec : bodyList)
+      rec->movedInStep = rec->body && (rec->startXf.p != rec->body->GetPosition() ||
+                                       rec->startAngle != rec->body->GetAngle());
     writeBack();
     fall(dt, freeFallGravity);
-    std::vector<Event> events = collectEvents(starts);
-    deliver(events);
+    collectEvents();
+    deliver();
     deliverPendingExits();
   }
+
+  std::vector<int> depthScratch;
+  std::vector<size_t> orderScratch;
+  std::vector<BodyRec*> bodyScratch;
 };
 
 // --- the system ------------------------------------------------------------------------------

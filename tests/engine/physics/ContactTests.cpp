@@ -211,19 +211,26 @@ struct FastCase {
   float speed;
   float turn;           // degrees about z: 0 flies along the long side, 90 along the short one
   bool targetTrigger;   // the thin part is a trigger too
+  PhysicsFixture::Kind post;
+  float postSpeed;      // the post flies at the arrow
 };
 
 TEST_F(Contacts, AFastSmallTriggerNeverPassesAThinPartWithoutItsContact) {
   const FastCase cases[] = {
-      {"30 u/s along its length", 30, 0, false},
-      {"30 u/s sideways", 30, 90, false},
-      {"30 u/s into a trigger", 30, 0, true},
-      {"120 u/s", 120, 0, false},
+      {"30 u/s along its length", 30, 0, false, Kind::Kinematic, 0},
+      {"30 u/s sideways", 30, 90, false, Kind::Kinematic, 0},
+      {"30 u/s into a trigger", 30, 0, true, Kind::Kinematic, 0},
+      {"120 u/s", 120, 0, false, Kind::Kinematic, 0},
+      {"30 u/s at a static post", 30, 0, false, Kind::Static, 0},
+      {"30 u/s at a post flying at it", 30, 0, false, Kind::Kinematic, -30},
+      {"both fast and small", 60, 0, true, Kind::Dynamic, -60},
   };
   for (const auto& c : cases) {
     events.clear();
-    SceneObject* post = part("Post", {0, 0}, {0.2f, 0.2f}, Kind::Kinematic, c.targetTrigger);
-    SceneObject* arrow = object("Arrow", {-3.23f, 0.05f});  // never on the post at a step's end
+    // Never on each other at a step's end.
+    SceneObject* post = part("Post", {c.postSpeed ? 2.97f : 0.0f, 0}, {0.2f, 0.2f}, c.post, c.targetTrigger);
+    if (c.postSpeed) post->getComponent<Rigidbody2D>()->setVelocity({c.postSpeed, 0});
+    SceneObject* arrow = object("Arrow", {-3.23f, 0.05f});
     arrow->transform().setEulerAngles({0, 0, c.turn});
     body(arrow)->setVelocity({c.speed, 0});
     box(arrow, {0.1f, 0.05f}, true);
@@ -231,7 +238,7 @@ TEST_F(Contacts, AFastSmallTriggerNeverPassesAThinPartWithoutItsContact) {
     stepSeconds(0.5f);
     EXPECT_EQ(count("Arrow enter Post"), 1) << c.name;
     EXPECT_EQ(count("Post enter Arrow"), 1) << c.name;
-    EXPECT_GT(xy(arrow).x, 1) << c.name << ": a trigger does not stop it";
+    EXPECT_GT(xy(arrow).x, xy(post).x + 1) << c.name << ": a trigger does not stop it";
     engine().destroy(post);
     engine().destroy(arrow);
     step();

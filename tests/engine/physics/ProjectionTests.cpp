@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PhysicsFixture.h"
 
 namespace physics_test {
@@ -104,6 +106,49 @@ TEST_F(ColliderProjection, ADynamicBodyTurnedAboutYKeepsThatTurnWhileItSpins) {
   const Quat expected = glm::angleAxis(90 * kDeg2Rad, Vec3(0, 0, 1)) * eulerToQuat({0, 40, 0});
   const Quat got = o->transform().rotation();
   EXPECT_NEAR(std::fabs(glm::dot(got, expected)), 1, 1e-4f);
+}
+
+// What changes a collider's outline in the world without moving its own
+// object's position: each must reach Box2D at the next step. The trigger probe
+// sits 1.5 to the right of the part (a 1 x 1 box at the origin), out of reach
+// until the change.
+struct ReshapeCase {
+  const char* name;
+  bool onBody;  // the part is a child of a kinematic body's object
+  std::function<void(SceneObject& part, SceneObject& holder, BoxCollider2D& box)> change;
+};
+
+TEST_F(ColliderProjection, AChangedOutlineReachesTheWorldWithoutTheObjectMoving) {
+  physics->setGravity({0, 0});
+  const ReshapeCase cases[] = {
+      {"static: size", false, [](SceneObject&, SceneObject&, BoxCollider2D& b) { b.size = {3.5f, 1}; }},
+      {"static: offset", false, [](SceneObject&, SceneObject&, BoxCollider2D& b) { b.offset = {1.5f, 0}; }},
+      {"static: scale", false, [](SceneObject& p, SceneObject&, BoxCollider2D&) { p.transform().setLocalScale({3.5f, 1, 1}); }},
+      {"static: a parent's scale", false,
+       [](SceneObject&, SceneObject& h, BoxCollider2D&) { h.transform().setLocalScale({3.5f, 1, 1}); }},
+      {"on a body: size", true, [](SceneObject&, SceneObject&, BoxCollider2D& b) { b.size = {3.5f, 1}; }},
+      {"on a body: the part moved in its body", true,
+       [](SceneObject& p, SceneObject&, BoxCollider2D&) { p.transform().setLocalPosition({1.5f, 0, 0}); }},
+      {"on a body: the body's object scaled", true,
+       [](SceneObject&, SceneObject& h, BoxCollider2D&) { h.transform().setLocalScale({3.5f, 1, 1}); }},
+  };
+  for (const auto& c : cases) {
+    events.clear();
+    SceneObject* holder = object("Holder", {0, 0});
+    if (c.onBody) body(holder, true);
+    SceneObject* partObject = object("Part", {0, 0}, holder);
+    BoxCollider2D* b = box(partObject, {1, 1});
+    record(partObject);
+    SceneObject* probe = part("Probe", {1.5f, 0}, {0.2f, 0.2f}, Kind::Dynamic, true);
+    stepSeconds(0.5f);  // long enough for the probe to sleep
+    EXPECT_FALSE(heard("Probe enter Part")) << c.name;
+    c.change(*partObject, *holder, *b);
+    step();
+    EXPECT_TRUE(heard("Probe enter Part")) << c.name;
+    engine().destroy(holder);
+    engine().destroy(probe);
+    step();
+  }
 }
 
 }  // namespace
