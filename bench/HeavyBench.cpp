@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quiver_heavy_bench: %s\n", load.error().c_str());
       return 1;
     }
-    bench::measureFrames(load, warmup);
+    for (int i = 0; i < warmup; ++i) load.frame();  // not collected under callgrind
     const std::vector<bench::FrameSample> samples = bench::measureFrames(load, frames);
     Row r;
     r.stuck = n;

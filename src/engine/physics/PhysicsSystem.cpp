@@ -286,7 +286,10 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
   std::vector<Handle<Component>> targets;
 
   World() {
-    began.reserve(256);
+    // Room for a busy step from the start: lists only grow past it.
+    for (auto* keys : {&began, &now, &begun, &sweptNow, &sweptBegun, &entering}) keys->reserve(256);
+    for (auto* list : {&events, &exits, &exitBatch, &pendingExits}) list->reserve(64);
+    targets.reserve(64);
     world.SetContactListener(this);
     world.SetDestructionListener(this);
     b2BodyDef def;

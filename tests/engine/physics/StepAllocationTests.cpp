@@ -38,6 +38,7 @@ TEST_F(StepAllocations, ASteadyStepAllocatesNothing) {
 
   SceneObject* sweeper = part("Sweeper", {-8, 0}, {0.3f, 3}, Kind::Kinematic, true);
   Rigidbody2D* sweeperBody = sweeper->getComponent<Rigidbody2D>();
+  sweeperBody->setVelocity({6, 0});
   Tally* sweeps = sweeper->addComponent<Tally>();
   SceneObject* post = part("Post", {6, 5}, {0.1f, 2}, Kind::Static, true);
   Tally* postHits = post->addComponent<Tally>();
@@ -45,8 +46,9 @@ TEST_F(StepAllocations, ASteadyStepAllocatesNothing) {
   Rigidbody2D* dartBody = dart->getComponent<Rigidbody2D>();
   dartBody->setGravityScale(0);
   events.clear();
-  for (auto* r : {a, b, faller, sweeper, post, dart, ramp})
-    if (auto* rec = r->getComponent<Recorder>()) rec->events = nullptr;  // the list would allocate
+  engine().forEachObject([](SceneObject& o) {
+    if (auto* rec = o.getComponent<Recorder>()) rec->events = nullptr;  // its list would allocate
+  });
 
   // The program drives them between steps, as game code would.
   auto drive = [&] {
@@ -57,7 +59,8 @@ TEST_F(StepAllocations, ASteadyStepAllocatesNothing) {
     dartBody->setVelocity({40, 0});
     if (xy(faller).y < 0) faller->transform().setPosition({4, 30, 0});
   };
-  for (int i = 0; i < 120; ++i) {
+  // Warm-up: a whole round trip of the sweeper, so every list has grown to its size.
+  for (int i = 0; i < 400; ++i) {
     drive();
     step();
   }
