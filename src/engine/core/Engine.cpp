@@ -224,7 +224,11 @@ void Engine::runInvokes() {
 }
 
 bool Engine::resumeRoutine(RunningRoutine& r) {
+  // While it runs the record is out of routines_; a deactivation or removal the
+  // coroutine itself causes must still reach it.
+  resuming_.push_back(&r);
   r.routine.handle().resume();
+  resuming_.pop_back();
   return r.routine.done();
 }
 
@@ -560,11 +564,15 @@ void Engine::stopRoutines(const Component& owner) {
   const HandleId id = owner.handleId();
   for (auto& r : routines_)
     if (id && r.owner.id() == id) r.object = nullptr;
+  for (RunningRoutine* r : resuming_)
+    if (id && r->owner.id() == id) r->object = nullptr;
 }
 
 void Engine::endRoutinesOf(const SceneObject& o) {
   for (auto& r : routines_)
     if (r.object == &o) r.object = nullptr;
+  for (RunningRoutine* r : resuming_)
+    if (r->object == &o) r->object = nullptr;
 }
 
 // --- scenes ------------------------------------------------------------------

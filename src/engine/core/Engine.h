@@ -304,6 +304,7 @@ class Engine {
 
   std::vector<PendingInvoke> invokes_;
   std::vector<RunningRoutine> routines_;
+  std::vector<RunningRoutine*> resuming_;  // records taken out while their coroutine runs
   uint64_t nextSeq_ = 1;
 
   SceneLoader sceneLoader_;

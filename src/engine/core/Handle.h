@@ -48,8 +48,17 @@ Tracked* resolveHandle(HandleId id);
 size_t liveHandleCount();
 }  // namespace detail
 
-// A weak reference that tests false once its target is gone. Never hold a raw
-// pointer to another object across frames; hold one of these.
+// A weak reference to a scene object or a component. Never hold a raw pointer
+// to another object across frames; hold one of these.
+//
+// One rule for what is on its way out:
+// - destroy(object) takes the object and its subtree out of every search
+//   (find, tags, children by name, visits) at once;
+// - a handle keeps resolving to it until the end-of-frame removal, and tests
+//   false from then on (a removed component's handle tests false at once);
+// - in the frame between, SceneObject::isDestroyed() says so. Code that may
+//   meet such a target in that frame tests it (engine/core/Singleton.h does
+//   so for the game's "the one X" fields).
 template <class T>
 class Handle {
  public:

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/Singleton.h"
 #include "engine/data/Fields.h"
 
 namespace game {
@@ -11,7 +12,7 @@ namespace game {
 class ManagerEnamy : public engine::Component {
   QUIVER_COMPONENT(ManagerEnamy)
  public:
-  static inline ManagerEnamy* instance = nullptr;
+  static inline engine::Singleton<ManagerEnamy> instance;
 
   engine::TemplateRef enamy;
   float timeDelay = 2;

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/Singleton.h"
 #include "engine/data/Fields.h"
 
 namespace game {
@@ -10,7 +11,7 @@ namespace game {
 class Manageritem : public engine::Component {
   QUIVER_COMPONENT(Manageritem)
  public:
-  static inline Manageritem* instance = nullptr;
+  static inline engine::Singleton<Manageritem> instance;
 
   engine::Handle<engine::SceneObject> Hp;
   engine::TemplateRef killall;

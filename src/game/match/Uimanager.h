@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/Singleton.h"
 #include "engine/data/Fields.h"
 #include "engine/render/ui/Image.h"
 #include "engine/render/ui/Slider.h"
@@ -16,7 +17,7 @@ class Uimanager : public engine::Component {
  public:
   using Object = engine::Handle<engine::SceneObject>;
 
-  static inline Uimanager* instance = nullptr;
+  static inline engine::Singleton<Uimanager> instance;
 
   int score = 0;
   engine::Handle<engine::Text> txtScore;

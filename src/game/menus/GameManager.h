@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/Singleton.h"
 #include "engine/data/Fields.h"
 #include "engine/render/ui/Text.h"
 
@@ -16,7 +17,7 @@ class GameManager : public engine::Component {
   using Object = engine::Handle<engine::SceneObject>;
   using Label = engine::Handle<engine::Text>;
 
-  static inline GameManager* instance = nullptr;
+  static inline engine::Singleton<GameManager> instance;
 
   std::vector<Object> gameObjectToEnable;
   Object pausePanel;

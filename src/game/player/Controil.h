@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Singleton.h"
 #include "engine/data/Fields.h"
 #include "engine/render/Sprite.h"
 
@@ -14,7 +15,7 @@ class Controil : public engine::Component {
  public:
   using Object = engine::Handle<engine::SceneObject>;
 
-  static inline Controil* instance = nullptr;
+  static inline engine::Singleton<Controil> instance;
 
   engine::TransformRef taget;
   engine::TransformRef parent;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Singleton.h"
 #include "engine/data/Fields.h"
 
 namespace game {
@@ -13,7 +14,7 @@ class SoundManager : public engine::Component {
  public:
   using Source = engine::Handle<engine::AudioSource>;
 
-  static inline SoundManager* Instance = nullptr;
+  static inline engine::Singleton<SoundManager> Instance;
 
   Source HP;
   Source killAll;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "engine/core/Singleton.h"
 
 using namespace engine;
 
@@ -44,6 +45,26 @@ TEST_F(Handles, RemovedComponentHandleTestsFalseAtOnce) {
   Handle<Marker> h(m);
   a->removeComponent(m);
   EXPECT_FALSE(h);
+}
+
+// Between destroy() and the end-of-frame removal: searches no longer find the
+// subtree, handles still reach it and say isDestroyed(), singletons test false.
+TEST_F(Handles, TheFrameBetweenDestroyAndRemovalFollowsOneRule) {
+  auto* parent = engine().createObject("Parent");
+  auto* child = engine().createObject("Child", parent);
+  child->setTag("Marked");
+  Singleton<Marker> only;
+  only = child->addComponent<Marker>();
+  Handle<SceneObject> h(child);
+  engine().destroy(parent);
+  EXPECT_EQ(engine().findByPath("Parent/Child"), nullptr);
+  EXPECT_EQ(engine().findWithTag("Marked"), nullptr);
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(h->isDestroyed());
+  EXPECT_EQ(only.get(), nullptr);
+  step();
+  EXPECT_FALSE(h);
+  EXPECT_EQ(only.get(), nullptr);
 }
 
 }  // namespace

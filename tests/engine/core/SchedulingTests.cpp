@@ -27,6 +27,14 @@ class Clock : public Component {
     co_await wait(second);
     note("second");
   }
+  // Switches its own object (or its parent) off, then waits and notes.
+  Routine switchOff(SceneObject* target, bool waitFirst) {
+    if (waitFirst) co_await wait(0.1f);
+    note("off");
+    target->setActive(false);
+    co_await wait(0.f);
+    note("after");
+  }
   Routine unscaled(float seconds) {
     co_await waitUnscaled(seconds);
     note("unscaled");
@@ -199,6 +207,26 @@ TEST_F(Scheduling, SequencesEndWithDeactivationOrDestructionButNotDisabling) {
   step(3);
   EXPECT_EQ(engine().runningRoutineCount(), 0u);
   EXPECT_EQ(Routine::liveFrames(), before);  // no coroutine frame leaks
+}
+
+// As from outside, so from inside: the sequence ends with its object, whether
+// it switches the object off before its first wait or after one.
+TEST_F(Scheduling, SequenceThatDeactivatesItsOwnObjectEnds) {
+  SceneObject* parent = engine().createObject("Parent");
+  obj->setParent(parent);
+  for (bool waitFirst : {false, true})
+    for (SceneObject* target : {obj, parent}) {
+      SCOPED_TRACE(std::string(waitFirst ? "after a wait, " : "at once, ") + target->name());
+      const int before = Routine::liveFrames();
+      clock->calls.clear();
+      clock->startRoutine(clock->switchOff(target, waitFirst));
+      step(2);
+      target->setActive(true);
+      step(3);
+      EXPECT_EQ(clock->calls, (std::vector<std::string>{"off"}));
+      EXPECT_EQ(engine().runningRoutineCount(), 0u);
+      EXPECT_EQ(Routine::liveFrames(), before);
+    }
 }
 
 TEST_F(Scheduling, TimeAdvancesByScaledFrames) {

@@ -201,4 +201,32 @@ TEST_F(StoredCharacter, AnyValueOtherThanZeroIsTheBladeCharacterEverywhere) {
   EXPECT_EQ(PersistentStore::current().get("SelectPlayer"), 7) << "the stored value is left as it is";
 }
 
+// What the game's singletons show a component that starts in the frame of a
+// replay, before the new archer's own start.
+class ArcherProbe : public Component {
+  QUIVER_COMPONENT(ArcherProbe)
+ public:
+  Controil* atStart = nullptr;
+  void start() override { atStart = Controil::instance; }
+};
+
+// A replay destroys the dead archer and copies a new one, whose start (where
+// it becomes Controil::instance) comes in the next start calls. Whatever runs
+// in between, as a component starting then (a healing particle taking its
+// target, a runner its goal), finds no archer rather than the dead copy.
+TEST_F(GameOver, TheFrameOfAReplayShowsNoDeadArcher) {
+  dieWith(0);
+  stepSeconds(4);
+  Handle<Controil> dead(Controil::instance);
+  auto* probe = engine().createObject("Probe")->addComponent<ArcherProbe>();
+  ui().Replay();
+  EXPECT_TRUE(dead) << "still in memory until the end of the frame";
+  EXPECT_EQ(Controil::instance, nullptr);
+  step();
+  EXPECT_FALSE(dead);
+  EXPECT_EQ(probe->atStart, nullptr) << "the dead copy";
+  ASSERT_NE(Controil::instance, nullptr);
+  EXPECT_EQ(Controil::instance->checkDie, 100);
+}
+
 }  // namespace
