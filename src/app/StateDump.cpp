@@ -1,13 +1,12 @@
 #include "app/StateDump.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/Modules.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
+#include "engine/store/FileReplace.h"
 #include "engine/store/PersistentStore.h"
 
 namespace app {
@@ -46,18 +45,10 @@ std::string writeJsonFile(const std::string& path, const json& j) {
   const fs::path file(path);
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  const std::string text = j.dump(2) + "\n";
-  const std::string tmp = path + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return "cannot create " + tmp;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return "cannot write " + path;
-  }
-  return {};
+  // Keys and texts come from outside (log lines, store keys, file paths): a
+  // byte that is not UTF-8 is written as U+FFFD rather than failing the dump.
+  const std::string text = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return engine::replaceFile(file, text, false);
 }
 
 }  // namespace app

@@ -16,7 +16,9 @@ namespace app {
 nlohmann::json stateDump(const engine::Engine& engine);
 
 // Writes `json` (indented) to `path`, creating its folder; the file is
-// replaced whole, never left half written. Returns "" or what went wrong.
+// replaced whole through a temporary file of its own, never left half
+// written. A byte that is not UTF-8 in a key or a string is written as
+// U+FFFD. Returns "" or what went wrong.
 std::string writeJsonFile(const std::string& path, const nlohmann::json& json);
 
 }  // namespace app

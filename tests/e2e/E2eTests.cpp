@@ -157,6 +157,19 @@ TEST_F(QuiverRun, TheDumpDescribesTheLastFrame) {
   EXPECT_EQ(storeFile(), json({{"lastFrame", 4}}));
 }
 
+TEST_F(QuiverRun, BytesThatAreNotUtf8DoNotStopTheDump) {
+  // A file name from a system that is not UTF-8 reaches the dump's records.
+  const std::string shot = file("shot\xff\xfe.png");
+  const RunResult r = probe(headless({"--frames", "3", "--capture", "1:" + shot, "--dump-state", file("end.json")}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json end = readJson(file("end.json"));
+  ASSERT_EQ(end["platform"]["captures"].size(), 1u);
+  EXPECT_EQ(end["platform"]["captures"][0]["path"], file("shot\xef\xbf\xbd\xef\xbf\xbd.png"));
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find(".tmp") != n.npos; }), 0);
+}
+
 TEST_F(QuiverRun, AQuitBeforeTheLastFrameSavesAndStillWritesTheDump) {
   const RunResult r = probe(headless({"--scene", "quit", "--frames", "100", "--dump-state", file("end.json"),
                                       "--dump-state", "50:" + file("late.json")}));
