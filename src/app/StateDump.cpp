@@ -21,9 +21,11 @@ json stateDump(const engine::Engine& engine) {
 
   json store = json::object();
   json saves = json::array();
+  uint64_t savesDropped = 0;
   if (auto* s = engine.system<engine::PersistentStore>()) {
     for (const auto& [key, value] : s->values()) store[key] = value;
     for (uint64_t f : s->saveFrames()) saves.push_back(f);
+    savesDropped = s->saveFrames().dropped();
   }
   auto* platform = engine.system<engine::Platform>();
 
@@ -34,7 +36,9 @@ json stateDump(const engine::Engine& engine) {
   out["scene"] = engine.activeSceneName();
   out["store"] = std::move(store);
   out["storeSaves"] = std::move(saves);
+  out["storeSavesDropped"] = savesDropped;
   out["log"] = std::move(log);
+  out["logDropped"] = engine::Log::lines().dropped();
   out["platform"] = platform ? platform->toJson() : json::object();
   out["objects"] = dumpSceneObjects(engine);
   return out;

@@ -10,9 +10,9 @@ class Engine;
 
 namespace app {
 
-// {"frame", "time", "timeScale", "scene", "store", "storeSaves", "log",
-//  "platform", "objects"} of the engine as it is now; `frame` is the number
-// of the frame that ended last.
+// {"frame", "time", "timeScale", "scene", "store", "storeSaves",
+//  "storeSavesDropped", "log", "logDropped", "platform", "objects"} of the
+// engine as it is now; `frame` is the number of the frame that ended last.
 nlohmann::json stateDump(const engine::Engine& engine);
 
 // Writes `json` (indented) to `path`, creating its folder; the file is

@@ -170,6 +170,23 @@ TEST_F(QuiverRun, BytesThatAreNotUtf8DoNotStopTheDump) {
   EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find(".tmp") != n.npos; }), 0);
 }
 
+TEST_F(QuiverRun, TheDumpKeepsTheMostRecentLogLinesAndSaysHowManyWentWhileStandardErrorHasThemAll) {
+  const RunResult r = probe(headless({"--scene", "chatty", "--frames", "120", "--dump-state", file("end.json")}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json end = readJson(file("end.json"));
+  EXPECT_EQ(end["log"].size(), 10000u);
+  EXPECT_EQ(end["log"].back()["text"], "chatter 119.99");
+  int chatter = 0;
+  for (size_t at = r.err.find("[warning] chatter "); at != std::string::npos; at = r.err.find("[warning] chatter ", at + 1))
+    ++chatter;
+  EXPECT_EQ(chatter, 12000);
+  int kept = 0;
+  for (const auto& l : end["log"]) kept += l["text"].get<std::string>().rfind("chatter ", 0) == 0;
+  EXPECT_GE(end["logDropped"].get<int>(), 12000 - kept) << "every line that went is counted";
+  EXPECT_EQ(end["storeSavesDropped"], 0);
+  EXPECT_EQ(end["platform"]["urlsDropped"], 0);
+}
+
 TEST_F(QuiverRun, AQuitBeforeTheLastFrameSavesAndStillWritesTheDump) {
   const RunResult r = probe(headless({"--scene", "quit", "--frames", "100", "--dump-state", file("end.json"),
                                       "--dump-state", "50:" + file("late.json")}));

@@ -1,6 +1,7 @@
 #include "Probes.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/PersistentStore.h"
 
@@ -21,6 +22,13 @@ void StoreWriter::update() {
   auto& store = engine::PersistentStore::current();
   store.set(key, f);
   if (f == saveAt) store.save();
+}
+
+void Chatter::describe(engine::TypeBuilder<Chatter>& t) { t.field("perFrame", &Chatter::perFrame); }
+
+void Chatter::update() {
+  const std::string frame = std::to_string(engine().time().frameCount);
+  for (int i = 0; i < perFrame; ++i) engine::Log::warning("chatter " + frame + "." + std::to_string(i));
 }
 
 void PointerTrace::describe(engine::TypeBuilder<PointerTrace>& t) {
@@ -47,6 +55,7 @@ void registerProbeTypes() {
   r.add<QuitAt>();
   r.add<StoreWriter>();
   r.add<PointerTrace>();
+  r.add<Chatter>();
 }
 
 }  // namespace e2e

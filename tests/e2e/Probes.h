@@ -27,6 +27,16 @@ class StoreWriter : public engine::Component {
   void update() override;
 };
 
+// Logs `perFrame` warnings every frame ("chatter F.I"), for a log that
+// outgrows what is kept in memory.
+class Chatter : public engine::Component {
+  QUIVER_COMPONENT(Chatter)
+ public:
+  int perFrame = 1;
+  static void describe(engine::TypeBuilder<Chatter>& t);
+  void update() override;
+};
+
 // What the game saw of the pointer and of console calls, and a running mix of
 // random numbers, all in the dump.
 class PointerTrace : public engine::Component {

@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 struct LogState {
-  std::vector<LogLine> lines;
+  RecentRecords<LogLine> lines;
   std::function<uint64_t()> frameSource;
   bool echo = true;
   LogLevel echoLevel = LogLevel::Info;
@@ -37,7 +37,7 @@ void Log::write(LogLevel level, std::string_view text) {
 void Log::info(std::string_view text) { write(LogLevel::Info, text); }
 void Log::warning(std::string_view text) { write(LogLevel::Warning, text); }
 void Log::error(std::string_view text) { write(LogLevel::Error, text); }
-const std::vector<LogLine>& Log::lines() { return state().lines; }
+const RecentRecords<LogLine>& Log::lines() { return state().lines; }
 bool Log::contains(std::string_view text) {
   for (const auto& l : state().lines)
     if (l.text == text) return true;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/RecentRecords.h"
+
 namespace engine {
 
 enum class LogLevel { Info, Warning, Error };
@@ -16,9 +18,10 @@ struct LogLine {
   std::string text;
 };
 
-// The process-wide log: every line kept in memory for tests and the state dump,
-// and echoed on standard error from the echo level up (every line by default;
-// the program echoes information lines only with --verbose).
+// The process-wide log: the most recent lines (10,000) kept in memory for
+// tests and the state dump, and every line echoed on standard error from the
+// echo level up (every line by default; the program echoes information lines
+// only with --verbose).
 class Log {
  public:
   static void info(std::string_view text);
@@ -26,7 +29,8 @@ class Log {
   static void error(std::string_view text);
   static void write(LogLevel level, std::string_view text);
 
-  static const std::vector<LogLine>& lines();
+  // The most recent lines; lines().dropped() tells how many older ones went.
+  static const RecentRecords<LogLine>& lines();
   static bool contains(std::string_view text);  // any line equal to text
   static void clear();
   // Lines are stamped with the number this returns (the engine's frame count).

@@ -38,8 +38,14 @@ bool openableUrl(const std::string& url) {
   return true;
 }
 
-void upsert(std::vector<CaptureRequest>& list, const CaptureRequest& r) {
-  std::erase_if(list, [&](const CaptureRequest& c) { return c.frame == r.frame && c.path == r.path; });
+void eraseAt(std::vector<CaptureRequest>& list, size_t i) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(i)); }
+void eraseAt(RecentRecords<CaptureRequest>& list, size_t i) { list.eraseAt(i); }
+
+// Requests come in frame order, so only the last ones can be of this frame.
+template <typename List>
+void upsert(List& list, const CaptureRequest& r) {
+  for (size_t i = list.size(); i-- > 0 && list[i].frame == r.frame;)
+    if (list[i].path == r.path) eraseAt(list, i);
   list.push_back(r);
 }
 // Whether the program SDL opens web addresses with is on the PATH (Linux).
@@ -187,7 +193,10 @@ Platform::Json Platform::toJson() const {
           {"quit", quitAsked()},
           {"quitFrame", quitAsked() ? Json(quitFrame_) : Json(nullptr)},
           {"captures", caps},
-          {"ads", ads}};
+          {"ads", ads},
+          {"urlsDropped", urls_.dropped()},
+          {"capturesDropped", captures_.dropped()},
+          {"adsDropped", ads_.dropped()}};
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // The operating system as the game sees it: web addresses, quitting, screen
 // captures, folders, and the record of ad requests. Everything asked for is
-// recorded (the state dump shows it); what really happens depends on the
+// recorded (the state dump shows it; the most recent 10,000 of each kind are
+// kept, with the number dropped); what really happens depends on the
 // backend the app chose: a window run opens web addresses, headless and
 // offscreen runs only record them.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RecentRecords.h"
 #include "engine/core/System.h"
 
 namespace engine {
@@ -56,7 +58,7 @@ class Platform : public System {
   }
   // Shows `text` as a short notice over everything (in the current engine).
   static void showNotice(const std::string& text);
-  const std::vector<UrlRequest>& urls() const { return urls_; }
+  const RecentRecords<UrlRequest>& urls() const { return urls_; }
 
   // Asks the run to end after the current frame (the app saves the store and
   // writes its dumps).
@@ -77,7 +79,7 @@ class Platform : public System {
   // The requests waiting to be written (taken by the renderer after drawing).
   std::vector<CaptureRequest> takeCapturesForFrame();
   // Every request ever made, as recorded (last-wins applied per frame and path).
-  const std::vector<CaptureRequest>& captures() const { return captures_; }
+  const RecentRecords<CaptureRequest>& captures() const { return captures_; }
 
   // Creates a folder with its parents; true if it exists as a folder afterwards.
   bool createFolders(const std::string& path);
@@ -90,11 +92,12 @@ class Platform : public System {
   // Stamped with the current frame.
   void recordAd(const std::string& service, const std::string& operation, const std::string& where,
                 const std::string& outcome);
-  const std::vector<AdRecord>& ads() const { return ads_; }
+  const RecentRecords<AdRecord>& ads() const { return ads_; }
 
   // The state dump's "platform" object:
   // {"urls": [{"frame", "url", "opened"}], "quit": bool, "quitFrame": n|null,
-  //  "captures": [{"frame", "path"}], "ads": [{"frame", "service", "operation", "where", "outcome"}]}
+  //  "captures": [{"frame", "path"}], "ads": [{"frame", "service", "operation", "where", "outcome"}],
+  //  "urlsDropped", "capturesDropped", "adsDropped": the older records no longer kept}
   Json toJson() const;
 
  private:
@@ -102,10 +105,10 @@ class Platform : public System {
   std::function<bool(const std::string&, std::string&)> opener_;
   std::string dataFolder_;
   int64_t quitFrame_ = -1;
-  std::vector<UrlRequest> urls_;
-  std::vector<CaptureRequest> captures_;
-  std::vector<CaptureRequest> pending_;
-  std::vector<AdRecord> ads_;
+  RecentRecords<UrlRequest> urls_;
+  RecentRecords<CaptureRequest> captures_;
+  std::vector<CaptureRequest> pending_;  // this frame's, taken every frame
+  RecentRecords<AdRecord> ads_;
 };
 
 }  // namespace engine

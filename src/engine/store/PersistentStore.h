@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/RecentRecords.h"
 #include "engine/core/System.h"
 
 namespace engine {
@@ -74,8 +75,10 @@ class PersistentStore : public System {
   // An explicit save: handed to the writer now and counted, with the frame it
   // happened in.
   void save();
-  int saveCount() const { return static_cast<int>(saveFrames_.size()); }
-  const std::vector<uint64_t>& saveFrames() const { return saveFrames_; }
+  // Every explicit save of the run; saveFrames() keeps the most recent 10,000
+  // (saveFrames().dropped() tells how many older ones went).
+  int saveCount() const { return static_cast<int>(saveFrames_.size() + saveFrames_.dropped()); }
+  const RecentRecords<uint64_t>& saveFrames() const { return saveFrames_; }
 
   // Writes anything unsaved and waits until it is on disk; not counted (the
   // orderly end). Returns false when a write was due and failed (logged).
@@ -109,7 +112,7 @@ class PersistentStore : public System {
   std::filesystem::path file_;  // empty: memory only
   std::unique_ptr<Writer> writer_;  // null when memory only
   std::map<std::string, int> values_;
-  std::vector<uint64_t> saveFrames_;
+  RecentRecords<uint64_t> saveFrames_;
   bool dirty_ = false;        // changed since the last snapshot
   uint64_t handedOver_ = 0;   // the number of the last snapshot handed over
   uint64_t heard_ = 0;        // the writer's results taken so far

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,38 @@ TEST_F(PlatformRecords, AdRequestsAreStampedWithTheirFrame) {
                "outcome": "finished"},
               {"frame": 5, "service": "PreloadingInterstitial", "operation": "Show", "where": "",
                "outcome": "not loaded"}])"));
+}
+
+TEST_F(PlatformRecords, EachKindKeepsTheMostRecentTenThousandAndCountsTheRest) {
+  struct Kind {
+    const char* list;  // in the dump
+    std::function<void(Platform&, int)> request;
+    std::function<std::string(Platform&)> oldestKept;
+  };
+  const std::vector<Kind> kinds = {
+      {"urls", [](Platform& p, int i) { p.openURL("https://example.com/" + std::to_string(i)); },
+       [](Platform& p) { return p.urls().front().url; }},
+      {"captures", [](Platform& p, int i) { p.requestCapture("https://example.com/" + std::to_string(i)); },
+       [](Platform& p) { return p.captures().front().path; }},
+      {"ads", [](Platform& p, int i) { p.recordAd("RewardedVideo", "Show", "https://example.com/" + std::to_string(i), "finished"); },
+       [](Platform& p) { return p.ads().front().where; }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.list);
+    Engine e;  // a fresh record, with frames going by as in a long run
+    Platform& p = e.addSystem(std::make_unique<Platform>());
+    for (int i = 0; i < 10005; ++i) {
+      k.request(p, i);
+      if (i % 100 == 99) e.runFrame(0.02f);
+    }
+    EXPECT_EQ(k.oldestKept(p), "https://example.com/5");
+    const nlohmann::json j = p.toJson();
+    EXPECT_EQ(j[k.list].size(), 10000u);
+    EXPECT_EQ(j[k.list].back().dump().find("https://example.com/10004") != std::string::npos, true);
+    for (const char* other : {"urls", "captures", "ads"})
+      EXPECT_EQ(j[std::string(other) + "Dropped"], std::string(other) == k.list ? 5 : 0) << other;
+  }
+  EXPECT_TRUE(Log::lines().empty());
 }
 
 TEST_F(PlatformRecords, FoldersAreCreatedWithTheirParents) {

@@ -106,8 +106,20 @@ TEST_F(StoreRules, ExplicitSavesAreCountedWithTheirFrames) {
   step(6);
   PersistentStore& s = PersistentStore::current();
   EXPECT_EQ(s.saveCount(), 2);
-  EXPECT_EQ(s.saveFrames(), (std::vector<uint64_t>{2, 4}));
+  EXPECT_EQ(std::vector<uint64_t>(s.saveFrames().begin(), s.saveFrames().end()), (std::vector<uint64_t>{2, 4}));
   EXPECT_EQ(s.get("scoreMax"), 4);
+}
+
+TEST_F(StoreRules, TheFramesOfTheMostRecentTenThousandSavesAreKeptAndEverySaveCounted) {
+  PersistentStore& s = PersistentStore::current();
+  for (int i = 0; i < 10003; ++i) {
+    s.save();
+    if (i % 1000 == 0) step();
+  }
+  EXPECT_EQ(s.saveCount(), 10003);
+  EXPECT_EQ(s.saveFrames().size(), 10000u);
+  EXPECT_EQ(s.saveFrames().dropped(), 3u);
+  EXPECT_EQ(s.saveFrames().back(), 11u);
 }
 
 // A data folder of its own for each test, like one user's machine.
