@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -228,8 +229,14 @@ PersistentStore::~PersistentStore() {
 PersistentStore& PersistentStore::current() {
   if (Engine::exists())
     if (auto* s = Engine::current().system<PersistentStore>()) return *s;
-  static PersistentStore fallback;
-  return fallback;
+  // A stand-in kept in memory would quietly lose every save of the run: a
+  // program that has no store is wrong from its start, and stops saying so.
+  // Written straight to standard error: the log may be kept from it (tests).
+  std::fprintf(stderr, "quiver: %s\n",
+               Engine::exists() ? "store: the engine has no PersistentStore system; every save would be lost"
+                                : "store: no engine, so no PersistentStore system; every save would be lost");
+  std::fflush(stderr);
+  std::abort();
 }
 
 std::string PersistentStore::defaultFolder() {

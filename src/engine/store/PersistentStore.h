@@ -60,8 +60,9 @@ class PersistentStore : public System {
   PersistentStore(const PersistentStore&) = delete;
   PersistentStore& operator=(const PersistentStore&) = delete;
 
-  // The store of the current engine; a process-wide memory-only store when the
-  // engine has none (or there is no engine), so callers never get null.
+  // The store of the current engine. An engine without one (or no engine) is
+  // a program error: it is logged and the program stops, rather than run on
+  // a stand-in that would lose every save.
   static PersistentStore& current();
   // The user's data folder for this game (SDL_GetPrefPath); "" if SDL has none.
   static std::string defaultFolder();

@@ -87,17 +87,21 @@ TEST_F(StoreRules, AbsentKeysReadZeroAndWritesAreSeenAtOnce) {
   }
 }
 
-TEST_F(StoreRules, CurrentIsTheEnginesStoreOrAProcessWideOne) {
+TEST_F(StoreRules, CurrentIsTheEnginesStore) {
   EXPECT_EQ(&PersistentStore::current(), engine().system<PersistentStore>());
   PersistentStore::current().set("FirstTime", 1);
-  {
-    Engine bare;  // no store of its own
-    PersistentStore& fallback = PersistentStore::current();
-    EXPECT_NE(&fallback, engine().system<PersistentStore>());
-    EXPECT_EQ(&fallback, &PersistentStore::current());
-    EXPECT_FALSE(fallback.persistent());
-  }
-  EXPECT_EQ(PersistentStore::current().get("FirstTime"), 1);
+  EXPECT_EQ(engine().system<PersistentStore>()->get("FirstTime"), 1);
+}
+
+TEST(StoreMissing, AProgramWithoutAStoreStopsAtItsFirstUseInsteadOfLosingEverySave) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Engine bare;
+        PersistentStore::current().set("TotalCash", 20);
+      },
+      "store: the engine has no PersistentStore system; every save would be lost");
+  EXPECT_DEATH(PersistentStore::current(), "no engine, so no PersistentStore system");
 }
 
 TEST_F(StoreRules, ExplicitSavesAreCountedWithTheirFrames) {
