@@ -13,6 +13,7 @@
 #include "app/Display.h"
 #include "app/Modules.h"
 #include "app/StateDump.h"
+#include "engine/audio/SoundClip.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -180,6 +181,8 @@ int run(const Options& o) {
     platform.setOpensUrls(window);
     PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o)));
     platform.setDataFolder(dataFolder(o));
+    // Synthesised sounds are kept beside the saved state: later starts read them back.
+    SoundClip::setCacheFolder((std::filesystem::path(dataFolder(o)) / "cache" / "sounds").string());
 
     installSceneLoading(engine);
     engine.setBuildScenes(buildScenesSetting());

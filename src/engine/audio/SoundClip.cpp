@@ -1,12 +1,18 @@
 #include "engine/audio/SoundClip.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/data/DataCheck.h"
 
 namespace engine {
@@ -18,6 +24,89 @@ constexpr float kMaxSeconds = 30.f;  // a bigger clip is a data mistake, not a s
 
 // A data error at a JSON path inside the definition.
 using ClipError = DataError;
+
+// Raise this whenever the synthesis below changes what it makes: cached clips
+// of older versions are then synthesised again.
+constexpr uint64_t kSynthesisVersion = 1;
+constexpr char kCacheMagic[8] = {'Q', 'V', 'R', 'P', 'C', 'M', '1', '\n'};
+
+std::string& cacheFolderSetting() {
+  static std::string folder;
+  return folder;
+}
+
+uint64_t definitionKey(const Json& definition) {
+  // FNV-1a over the definition's canonical text (keys sorted) and what else
+  // decides the samples.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const std::string& text) {
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  };
+  mix(definition.dump());
+  mix("|" + std::to_string(kSynthesisVersion) + "|" + std::to_string(SoundClip::kSampleRate));
+  return h;
+}
+
+void putU64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+uint64_t getU64(const char* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return v;
+}
+
+// The samples kept for `key`, if the file holds exactly them.
+bool readCached(const std::string& path, uint64_t key, std::vector<int16_t>& samples) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr size_t kHeader = 24;
+  if (bytes.size() < kHeader || std::memcmp(bytes.data(), kCacheMagic, 8) != 0) return false;
+  if (getU64(bytes.data() + 8) != key) return false;
+  const uint64_t count = getU64(bytes.data() + 16);
+  if (count > static_cast<uint64_t>(kMaxSeconds) * SoundClip::kSampleRate + 1 || bytes.size() != kHeader + 2 * count)
+    return false;
+  samples.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const auto lo = static_cast<unsigned char>(bytes[kHeader + 2 * i]);
+    const auto hi = static_cast<unsigned char>(bytes[kHeader + 2 * i + 1]);
+    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+  }
+  return true;
+}
+
+// Written beside and renamed over, so a reader never sees half a file.
+void writeCached(const std::string& path, uint64_t key, const std::vector<int16_t>& samples) {
+  static std::atomic<uint64_t> counter{0};
+  static bool warned = false;
+  std::string bytes(kCacheMagic, 8);
+  putU64(bytes, key);
+  putU64(bytes, samples.size());
+  for (int16_t s : samples) {
+    const auto u = static_cast<uint16_t>(s);
+    bytes.push_back(static_cast<char>(u & 0xff));
+    bytes.push_back(static_cast<char>(u >> 8));
+  }
+  std::error_code ec;
+  const std::filesystem::path target(path);
+  std::filesystem::create_directories(target.parent_path(), ec);
+  const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  bool ok = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    ok = out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
+  }
+  if (ok) {
+    std::filesystem::rename(temp, target, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    std::filesystem::remove(temp, ec);
+    if (!warned) Log::warning("sounds cannot be kept in " + target.parent_path().string() + "; they are made anew each run");
+    warned = true;
+  }
+}
 
 
 std::string shortNumber(float v) {
@@ -359,6 +448,14 @@ std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Js
     if (natural > kMaxSeconds && length <= 0)
       throw ClipError("", "the clip would last " + std::to_string(natural) + " s; the limit is 30 s");
 
+    // The definition is sound; its samples may be kept from an earlier run.
+    const std::string cached = cachePath(j);
+    const uint64_t key = cached.empty() ? 0 : definitionKey(j);
+    if (!cached.empty()) {
+      std::vector<int16_t> kept;
+      if (readCached(cached, key, kept)) return fromSamples(name, std::move(kept));
+    }
+
     std::vector<float> mix;
     uint32_t voice = 0;
     for (auto& l : layers)
@@ -403,6 +500,7 @@ std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Js
     std::vector<int16_t> samples(total);
     for (size_t i = 0; i < total; ++i)
       samples[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i] * scale, -1.f, 1.f) * 32767.f));
+    if (!cached.empty()) writeCached(cached, key, samples);
     return fromSamples(name, std::move(samples));
   } catch (const ClipError& e) {
     error = (e.path.empty() ? "" : e.path + ": ") + e.what();
@@ -410,6 +508,17 @@ std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Js
     error = e.what();
   }
   return nullptr;
+}
+
+void SoundClip::setCacheFolder(std::string folder) { cacheFolderSetting() = std::move(folder); }
+const std::string& SoundClip::cacheFolder() { return cacheFolderSetting(); }
+
+std::string SoundClip::cachePath(const Json& definition) {
+  const std::string& folder = cacheFolderSetting();
+  if (folder.empty()) return "";
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.pcm", static_cast<unsigned long long>(definitionKey(definition)));
+  return (std::filesystem::path(folder) / name).string();
 }
 
 std::shared_ptr<SoundClip> SoundClip::fromSamples(std::string name, std::vector<int16_t> samples) {

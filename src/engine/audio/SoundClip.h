@@ -19,6 +19,14 @@ class SoundClip {
   // Parses and synthesises a definition; null with `error` ("layers/0/wave: ...")
   // when the data is malformed.
   static std::shared_ptr<SoundClip> fromJson(const std::string& name, const Json& definition, std::string& error);
+  // Where synthesised clips are kept between runs ("" : nowhere, the default).
+  // A clip is found there by a hash of its definition, so an edited definition
+  // is synthesised again; a file that does not read back whole is ignored and
+  // written anew.
+  static void setCacheFolder(std::string folder);
+  static const std::string& cacheFolder();
+  // The cache file a definition's samples are kept in ("" without a folder).
+  static std::string cachePath(const Json& definition);
   // A clip from ready-made mono samples (tests, generated sounds).
   static std::shared_ptr<SoundClip> fromSamples(std::string name, std::vector<int16_t> samples);
 

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "engine/audio/SoundClip.h"
@@ -194,6 +200,101 @@ TEST(ShippedSounds, ABadClipFileNamesTheFileAndTheClip) {
   EXPECT_EQ(error, "sounds/bad.json: /beep: layers/0: a pitched wave needs a note, freq or chord");
   Assets::setRoot(saved);
   fs::remove_all(root);
+}
+
+
+// Synthesised clips kept in a cache folder between runs.
+class SoundCache : public testing_support::EngineFixture {
+ protected:
+  SoundCache() {
+    folder_ = std::filesystem::temp_directory_path() / ("quiver-sound-cache-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+  }
+  ~SoundCache() override {
+    SoundClip::setCacheFolder("");
+    std::filesystem::remove_all(folder_);
+  }
+  static constexpr const char* kBeep =
+      R"({"layers": [{"wave": "square", "note": "A4", "duration": 0.05}], "echo": {"delay": 0.02}})";
+  std::vector<int16_t> load(const char* json) {
+    std::string err;
+    auto clip = SoundClip::fromJson("beep", Json::parse(json), err);
+    EXPECT_TRUE(clip) << err;
+    return clip ? clip->samples() : std::vector<int16_t>{};
+  }
+  std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(SoundCache, KeptSamplesAreReadBackAndBadFilesAreMadeAnew) {
+  const std::vector<int16_t> fresh = load(kBeep);  // no cache folder yet
+  ASSERT_FALSE(fresh.empty());
+  SoundClip::setCacheFolder(folder_.string());
+  const std::string path = SoundClip::cachePath(Json::parse(kBeep));
+  ASSERT_EQ(std::filesystem::path(path).parent_path(), folder_);
+
+  // The first load synthesises and keeps the samples.
+  EXPECT_EQ(load(kBeep), fresh);
+  const std::string kept = readAll(path);
+  ASSERT_EQ(kept.size(), 24 + 2 * fresh.size());
+
+  // A kept file is what the next load returns: a changed sample shows it was read.
+  std::string marked = kept;
+  marked[24] = 0x34, marked[25] = 0x12;
+  writeAll(path, marked);
+  EXPECT_EQ(load(kBeep)[0], 0x1234);
+
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"cut short", [](const std::string& b) { return b.substr(0, b.size() - 1); }},
+      {"longer", [](const std::string& b) { return b + "x"; }},
+      {"empty", [](const std::string&) { return std::string(); }},
+      {"header only", [](const std::string& b) { return b.substr(0, 24); }},
+      {"another format", [](const std::string& b) { return "RIFF" + b.substr(4); }},
+      {"another definition's", [](const std::string& b) {
+         std::string o = b;
+         o[8] ^= 1;
+         return o;
+       }},
+      {"a huge count", [](const std::string& b) {
+         std::string o = b;
+         o[23] = 0x7f;
+         return o;
+       }},
+  };
+  for (const Case& c : cases) {
+    writeAll(path, c.damage(kept));
+    EXPECT_EQ(load(kBeep), fresh) << c.what;
+    EXPECT_EQ(readAll(path), kept) << c.what << ": written anew";
+  }
+  // An edited definition is a different clip, kept under another name.
+  const char* longer = R"({"layers": [{"wave": "square", "note": "A4", "duration": 0.06}], "echo": {"delay": 0.02}})";
+  EXPECT_NE(SoundClip::cachePath(Json::parse(longer)), path);
+  EXPECT_NE(load(longer).size(), fresh.size());
+  // A bad definition is refused before any cache is looked at.
+  std::string err;
+  EXPECT_FALSE(SoundClip::fromJson("bad", Json::parse(R"({"layers": []})"), err));
+  EXPECT_FALSE(err.empty());
+  // Nothing half-written is left behind.
+  for (auto& entry : std::filesystem::directory_iterator(folder_))
+    EXPECT_EQ(entry.path().extension(), ".pcm") << entry.path();
+}
+
+TEST_F(SoundCache, AFolderThatCannotBeWrittenStillGivesTheSound) {
+  const std::vector<int16_t> fresh = load(kBeep);
+  std::ofstream(folder_.string()) << "a file where the folder should be";
+  SoundClip::setCacheFolder((folder_ / "sounds").string());
+  EXPECT_EQ(load(kBeep), fresh);
+  EXPECT_TRUE(loggedContaining("sounds cannot be kept in"));
+  std::filesystem::remove(folder_);
 }
 
 }  // namespace
