@@ -69,6 +69,7 @@ std::string usageText() {
          "                         would (no orderly save, nothing else written)\n"
          "  --autoplay[=SKILL]     the game plays itself through the pointer, with a skill\n"
          "                         from 0 to 1 (default 0.8)\n"
+         "  --draw-every-frame     offscreen: draw every frame, not only the captured ones\n"
          "  --verbose              print information lines of the log too (warnings and errors\n"
          "                         are always printed)\n"
          "  --help                 show this text\n"
@@ -167,6 +168,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                          return true;
                        }, "a skill from 0 to 1, as in --autoplay=0.5", true}},
       {"--verbose", {false, false, [&](const std::string&) { return o.verbose = true; }, ""}},
+      {"--draw-every-frame", {false, false, [&](const std::string&) { return o.drawEveryFrame = true; }, ""}},
       {"--help", {false, false, [&](const std::string&) { return o.help = true; }, ""}},
       {"--version", {false, false, [&](const std::string&) { return o.version = true; }, ""}},
   };

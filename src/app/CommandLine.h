@@ -34,6 +34,7 @@ struct Options {
   std::optional<uint64_t> abortAt;
   std::optional<float> autoplay;    // the skill of the player that plays by itself, 0 to 1
   bool verbose = false;  // information lines on standard error too
+  bool drawEveryFrame = false;  // offscreen: draw frames nobody captures too
   bool help = false;
   bool version = false;
 };

@@ -44,7 +44,9 @@ void addModuleSystems(Engine& engine, const Backend& backend) {
   addPhysicsSystem(engine);
   engine.addSystem(std::make_unique<AudioSystem>(audioBackendFor(backend)));
   addAnimationSystem(engine);
-  engine.addSystem(std::make_unique<RenderSystem>()).setRenderer(backend.renderer);
+  RenderSystem& render = engine.addSystem(std::make_unique<RenderSystem>());
+  render.setRenderer(backend.renderer);
+  render.setDrawEveryFrame(backend.drawEveryFrame);
   engine.addSystem(std::make_unique<PresentSystem>());
 }
 

@@ -16,6 +16,9 @@ namespace app {
 struct Backend {
   BackendKind kind = BackendKind::Headless;
   SDL_Renderer* renderer = nullptr;  // null: nothing is drawn
+  // False: only the frames a screen capture is asked for are drawn (offscreen
+  // runs, where nobody sees the others).
+  bool drawEveryFrame = true;
 };
 
 // Registers every component type of the engine and the game.

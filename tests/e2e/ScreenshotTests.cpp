@@ -189,3 +189,33 @@ TEST(Recorder, TheSettingsControlRecordsAndASecondRunKeepsTheFirstsPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// An offscreen run draws only the frames it captures; what it captures is the
+// same, pixel for pixel, as a run that draws every frame.
+TEST(Screenshot, CapturedFramesAreTheSameWhetherOrNotEveryFrameIsDrawn) {
+  ScratchFolder scratch;
+  auto run = [&](const std::string& name, bool everyFrame) {
+    std::vector<std::string> args = {"--offscreen", "--scene", "scene1", "--frames", "150", "--screen", "480x270",
+                                     "--autoplay", "--fixed-dt", "0.0166667", "--seed", "7",
+                                     "--data-dir", (scratch.path() / name / "data").string()};
+    for (int frame : {3, 90, 149})
+      args.push_back("--capture"), args.push_back(std::to_string(frame) + ":" + (scratch.path() / name / (std::to_string(frame) + ".png")).string());
+    if (everyFrame) args.push_back("--draw-every-frame");
+    const RunResult r = runProgram(QUIVER_BIN, args, {}, scratch.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  run("every", true);
+  run("captured", false);
+  for (int frame : {3, 90, 149}) {
+    const std::string file = std::to_string(frame) + ".png";
+    const std::string every = readText(scratch.path() / "every" / file);
+    ASSERT_FALSE(every.empty()) << file;
+    EXPECT_TRUE(every == readText(scratch.path() / "captured" / file)) << "frame " << frame << " differs";
+  }
+  // The frames are not all alike (the run moves), so equal files mean something.
+  EXPECT_NE(readText(scratch.path() / "every" / "3.png"), readText(scratch.path() / "every" / "149.png"));
+}
+
+}  // namespace

@@ -78,6 +78,8 @@ class Platform : public System {
   void requestCapture(const std::string& path);
   // The requests waiting to be written (taken by the renderer after drawing).
   std::vector<CaptureRequest> takeCapturesForFrame();
+  // Whether a capture waits for this frame's drawing.
+  bool capturesWaiting() const { return !pending_.empty(); }
   // Every request ever made, as recorded (last-wins applied per frame and path).
   const RecentRecords<CaptureRequest>& captures() const { return captures_; }
 

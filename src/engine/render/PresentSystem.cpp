@@ -42,7 +42,8 @@ std::string writePngCapture(SDL_Renderer* renderer, const std::string& path) {
 
 void PresentSystem::render(Engine& engine) {
   SDL_Renderer* renderer = nullptr;
-  if (auto* rs = engine.system<RenderSystem>()) renderer = rs->renderer();
+  bool drawn = false;
+  if (auto* rs = engine.system<RenderSystem>()) renderer = rs->renderer(), drawn = rs->drawsThisFrame();
   // Taken every frame so that headless requests do not pile up.
   for (const CaptureRequest& c : Platform::current().takeCapturesForFrame()) {
     if (!renderer) continue;
@@ -52,7 +53,7 @@ void PresentSystem::render(Engine& engine) {
     else
       Log::warning("screen capture " + c.path + ": " + err);
   }
-  if (renderer) SDL_RenderPresent(renderer);
+  if (renderer && drawn) SDL_RenderPresent(renderer);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #ifdef QUIVER_HAVE_UI
@@ -50,8 +51,12 @@ void RenderSystem::buildWorld(const Engine& engine, const Camera* camera, int wi
   for (const Renderer* r : order) r->appendGeometry(batch, toPixels);
 }
 
+bool RenderSystem::drawsThisFrame() const {
+  return renderer_ && (drawEveryFrame_ || Platform::current().capturesWaiting());
+}
+
 void RenderSystem::render(Engine& engine) {
-  if (!renderer_) return;
+  if (!drawsThisFrame()) return;
   const Camera* camera = Camera::main(engine);
   const Color bg = camera ? camera->background : Color{0, 0, 0, 1};
   // The view may be part of the screen (the app's viewport): the rest is

@@ -20,6 +20,13 @@ class RenderSystem : public System {
  public:
   void setRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
   SDL_Renderer* renderer() const { return renderer_; }
+  // Off: a frame is drawn (and presented) only when a screen capture of it is
+  // waiting; layout, hit-testing and everything else still run every frame.
+  void setDrawEveryFrame(bool every) { drawEveryFrame_ = every; }
+  bool drawEveryFrame() const { return drawEveryFrame_; }
+  // Whether this frame is drawn: there is a renderer, and every frame is
+  // drawn or this one is to be captured.
+  bool drawsThisFrame() const;
 
   void animate(Engine& engine) override;
   void render(Engine& engine) override;
@@ -34,6 +41,7 @@ class RenderSystem : public System {
 
  private:
   SDL_Renderer* renderer_ = nullptr;
+  bool drawEveryFrame_ = true;
   GeometryBatch batch_;  // reused frame to frame
 };
 

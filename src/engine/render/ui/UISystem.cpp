@@ -241,6 +241,8 @@ SDL_Renderer* UISystem::rendererFor(const Engine& engine) const {
 void UISystem::render(Engine& engine) {
   // Once the world's renderer draws the UI after the world, this hook leaves it alone.
   if (drawnByWorld_) return;
+  // Nor does it draw a frame the world's renderer leaves undrawn.
+  if (const RenderSystem* world = engine.system<RenderSystem>(); world && !renderer_ && !world->drawsThisFrame()) return;
   if (SDL_Renderer* r = rendererFor(engine)) {
     inHook_ = true;
     drawCanvases(engine, r);
