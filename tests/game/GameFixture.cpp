@@ -18,7 +18,7 @@ GameFixture::GameFixture() {
   app::addModuleSystems(engine(), app::Backend{});
 }
 
-bool GameFixture::startMatch() {
+bool GameFixture::openMenu() {
   engine::PersistentStore::current().set("Howplay", 1);
   const std::string error = loadScene("scene1");
   if (!error.empty()) {
@@ -26,7 +26,11 @@ bool GameFixture::startMatch() {
     return false;
   }
   step();
-  if (!game::Uimanager::instance) return false;
+  return true;
+}
+
+bool GameFixture::startMatch() {
+  if (!openMenu() || !game::Uimanager::instance) return false;
   game::Uimanager::instance->OnPlay();
   stepSeconds(0.4f);
   return game::Uimanager::instance->isPlay;

@@ -23,6 +23,9 @@ class GameFixture : public EngineFixture {
   // The pixel of a world point on the 1920 x 1080 screen of makeCamera(5).
   static engine::Vec2 pixelOf(engine::Vec2 world) { return {960 + world.x * 108, 540 + world.y * 108}; }
 
+  // The game scene at its menu, one frame in (the hint already seen); false
+  // if it did not load.
+  bool openMenu();
   // The game scene with play started (the hint already seen); false if it did not load.
   bool startMatch();
 

@@ -68,9 +68,7 @@ TEST_F(Rewards, TheStartVideoIsAskedForOnceWhileTheServiceStaysReady) {
 class StartOfRun : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    PersistentStore::current().set("Howplay", 1);
-    ASSERT_EQ(loadScene("scene1"), "");
-    step();
+    ASSERT_TRUE(openMenu());
   }
   int cash() { return PersistentStore::current().get("TotalCash"); }
 };

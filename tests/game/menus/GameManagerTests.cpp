@@ -201,9 +201,7 @@ TEST_F(HintAndPause, NoPauseOnTheMenu) {
 class MainMenu : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    PersistentStore::current().set("Howplay", 1);
-    ASSERT_EQ(loadScene("scene1"), "");
-    step();
+    ASSERT_TRUE(openMenu());
   }
 };
 

@@ -25,9 +25,7 @@ namespace {
 class Keys : public testing_support::GameFixture {
  protected:
   void SetUp() override {
-    PersistentStore::current().set("Howplay", 1);
-    ASSERT_EQ(loadScene("scene1"), "");
-    step();
+    ASSERT_TRUE(openMenu());
     menus = GameManager::instance;
     ASSERT_NE(menus, nullptr);
   }
