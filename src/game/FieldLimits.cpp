@@ -4,10 +4,6 @@
 
 namespace game {
 
-void FieldLimits::onDestroy() {
-  if (instance == this) instance = nullptr;
-}
-
 bool FieldLimits::outside(engine::Vec3 p) {
   const FieldLimits* limits = instance;
   return limits && (p.y < limits->bottom || p.x < limits->left || p.x > limits->right);

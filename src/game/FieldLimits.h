@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Singleton.h"
 #include "engine/data/Fields.h"
 
 namespace game {
@@ -8,14 +9,13 @@ namespace game {
 class FieldLimits : public engine::Component {
   QUIVER_COMPONENT(FieldLimits)
  public:
-  static inline FieldLimits* instance = nullptr;
+  static inline engine::Singleton<FieldLimits> instance;
 
   float left = -22;
   float right = 32;
   float bottom = -10;
 
   void awake() override { instance = this; }
-  void onDestroy() override;
 
   // True when `p` lies below the field or beyond one of its walls; false in a
   // scene without limits.

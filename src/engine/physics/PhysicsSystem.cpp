@@ -358,7 +358,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     for (size_t i = 0; i < o.componentSlots(); ++i) {
       Component* c = o.componentInSlot(i);
       if (c->removed()) continue;
-      if (auto* rb = dynamic_cast<Rigidbody2D*>(c))
+      if (auto* rb = componentCast<Rigidbody2D>(c))
         if (auto it = bodyOf.find(rb); it != bodyOf.end()) return it->second;
     }
     return nullptr;
@@ -1251,10 +1251,10 @@ void PhysicsSystem::setFixedStep(float seconds) {
 }
 
 bool PhysicsSystem::participates(const Component& c) const {
-  if (auto* rb = dynamic_cast<const Rigidbody2D*>(&c)) return world_->bodyOf.count(rb) > 0;
-  if (auto* col = dynamic_cast<const Collider2D*>(&c)) return world_->colliderOf.count(col) > 0;
-  if (auto* h = dynamic_cast<const HingeJoint2D*>(&c)) return world_->jointOf.count(h) > 0;
-  if (auto* f = dynamic_cast<const FreeFallBody*>(&c)) return world_->freeFallOf.count(f) > 0;
+  if (auto* rb = componentCast<Rigidbody2D>(&c)) return world_->bodyOf.count(rb) > 0;
+  if (auto* col = componentCast<Collider2D>(&c)) return world_->colliderOf.count(col) > 0;
+  if (auto* h = componentCast<HingeJoint2D>(&c)) return world_->jointOf.count(h) > 0;
+  if (auto* f = componentCast<FreeFallBody>(&c)) return world_->freeFallOf.count(f) > 0;
   return false;
 }
 
@@ -1309,14 +1309,14 @@ void PhysicsSystem::hierarchyChanged(Engine&, SceneObject& object) { world_->res
 void PhysicsSystem::objectDestroyed(Engine&, SceneObject& object) { world_->resync(object); }
 
 void PhysicsSystem::componentChanged(Engine&, Component& component) {
-  if (auto* rb = dynamic_cast<Rigidbody2D*>(&component)) {
+  if (auto* rb = componentCast<Rigidbody2D>(&component)) {
     world_->syncBody(*rb);
     world_->resync(rb->object());
-  } else if (auto* c = dynamic_cast<Collider2D*>(&component)) {
+  } else if (auto* c = componentCast<Collider2D>(&component)) {
     world_->syncCollider(*c);
-  } else if (auto* h = dynamic_cast<HingeJoint2D*>(&component)) {
+  } else if (auto* h = componentCast<HingeJoint2D>(&component)) {
     world_->syncJoint(*h);
-  } else if (auto* f = dynamic_cast<FreeFallBody*>(&component)) {
+  } else if (auto* f = componentCast<FreeFallBody>(&component)) {
     world_->syncFreeFall(*f);
     world_->resync(f->object());
   }
