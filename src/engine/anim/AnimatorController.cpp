@@ -17,7 +17,7 @@ using AnimError = DataError;
 
 
 float number(const Json& j, const std::string& path) {
-  if (!j.is_number() || !std::isfinite(j.get<double>())) throw AnimError(path, "expected a number, got " + j.dump());
+  if (!j.is_number() || !std::isfinite(j.get<double>())) throw AnimError(path, "expected a number, got " + detail::summary(j));
   return j.get<float>();
 }
 
@@ -32,7 +32,7 @@ Vec4 colorValue(const Json& j, const std::string& path) {
     return {hexByte(s, 1), hexByte(s, 3), hexByte(s, 5), s.size() == 9 ? hexByte(s, 7) : 1.f};
   }
   if (!j.is_array() || (j.size() != 3 && j.size() != 4))
-    throw AnimError(path, "expected a colour [r, g, b], [r, g, b, a] or \"#rrggbb\", got " + j.dump());
+    throw AnimError(path, "expected a colour [r, g, b], [r, g, b, a] or \"#rrggbb\", got " + detail::summary(j));
   Vec4 c(1);
   for (size_t i = 0; i < j.size(); ++i) c[static_cast<int>(i)] = number(j[i], path + "/" + std::to_string(i));
   return c;
@@ -71,7 +71,7 @@ AnimTrack parseTrack(const Json& j, const std::string& path) {
     if (*it == "linear") t.interp = AnimTrack::Interp::Linear;
     else if (*it == "step") t.interp = AnimTrack::Interp::Step;
     else if (*it == "smooth") t.interp = AnimTrack::Interp::Smooth;
-    else throw AnimError(joinDataPath(path, "interp"), "expected \"linear\", \"step\" or \"smooth\", got " + it->dump());
+    else throw AnimError(joinDataPath(path, "interp"), "expected \"linear\", \"step\" or \"smooth\", got " + detail::summary(*it));
   }
   if (t.property == AnimProperty::Active) t.interp = AnimTrack::Interp::Step;
 
@@ -93,7 +93,7 @@ AnimTrack parseTrack(const Json& j, const std::string& path) {
     Vec4 value(0);
     switch (t.property) {
       case AnimProperty::Active:
-        if (!v.is_boolean()) throw AnimError(vp, "expected true or false, got " + v.dump());
+        if (!v.is_boolean()) throw AnimError(vp, "expected true or false, got " + detail::summary(v));
         value.x = v.get<bool>() ? 1.f : 0.f;
         break;
       case AnimProperty::Color: value = colorValue(v, vp); break;
@@ -103,7 +103,7 @@ AnimTrack parseTrack(const Json& j, const std::string& path) {
           value[axis[0] - 'x'] = number(v, vp);
         } else {
           if (!v.is_array() || (v.size() != 2 && v.size() != 3))
-            throw AnimError(vp, "expected [x, y] or [x, y, z], got " + v.dump());
+            throw AnimError(vp, "expected [x, y] or [x, y, z], got " + detail::summary(v));
           for (size_t c = 0; c < v.size(); ++c) value[static_cast<int>(c)] = number(v[c], vp + "/" + std::to_string(c));
           // [x, y] keys leave z alone; every key must agree.
           const unsigned axes = v.size() == 2 ? 3u : 7u;
@@ -195,7 +195,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::stri
       if (auto it = s.find("clip"); it != s.end() && !it->is_null()) {
         if (it->is_string()) {
           auto found = clips.find(it->get<std::string>());
-          if (found == clips.end()) throw AnimError(joinDataPath(sp, "clip"), "no clip named " + it->dump() + " in clips");
+          if (found == clips.end()) throw AnimError(joinDataPath(sp, "clip"), "no clip named " + detail::summary(*it) + " in clips");
           state.clip = found->second;
         } else {
           state.clip = parseClip(state.name, *it, joinDataPath(sp, "clip"));
@@ -209,7 +209,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::stri
     }
     if (auto it = j.find("default"); it != j.end()) {
       c->defaultState_ = it->is_string() ? c->stateIndex(it->get<std::string>()) : -1;
-      if (c->defaultState_ < 0) throw AnimError("default", "no state named " + it->dump());
+      if (c->defaultState_ < 0) throw AnimError("default", "no state named " + detail::summary(*it));
     }
     if (auto it = j.find("transitions"); it != j.end()) {
       if (!it->is_array()) throw AnimError("transitions", "expected an array of transitions");

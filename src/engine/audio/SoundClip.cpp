@@ -116,10 +116,10 @@ std::string shortNumber(float v) {
 }
 
 float number(const Json& j, const std::string& path, float lo, float hi) {
-  if (!j.is_number()) throw ClipError(path, "expected a number, got " + j.dump());
+  if (!j.is_number()) throw ClipError(path, "expected a number, got " + detail::summary(j));
   const double v = j.get<double>();
   if (!std::isfinite(v) || v < lo || v > hi)
-    throw ClipError(path, "must be between " + shortNumber(lo) + " and " + shortNumber(hi) + ", got " + j.dump());
+    throw ClipError(path, "must be between " + shortNumber(lo) + " and " + shortNumber(hi) + ", got " + detail::summary(j));
   return static_cast<float>(v);
 }
 
@@ -216,7 +216,7 @@ struct Layer {
 };
 
 Wave parseWave(const Json& j, const std::string& path) {
-  if (!j.is_string()) throw ClipError(path, "expected a wave name, got " + j.dump());
+  if (!j.is_string()) throw ClipError(path, "expected a wave name, got " + detail::summary(j));
   const std::string w = j.get<std::string>();
   if (w == "sine") return Wave::Sine;
   if (w == "square") return Wave::Square;
@@ -279,7 +279,7 @@ Layer parseLayer(const Json& j, const std::string& path) {
     if (type == "lowpass") l.filter = FilterType::Lowpass;
     else if (type == "highpass") l.filter = FilterType::Highpass;
     else if (type == "bandpass") l.filter = FilterType::Bandpass;
-    else throw ClipError(joinDataPath(fp, "type"), "expected \"lowpass\", \"highpass\" or \"bandpass\", got " + type.dump());
+    else throw ClipError(joinDataPath(fp, "type"), "expected \"lowpass\", \"highpass\" or \"bandpass\", got " + detail::summary(type));
     if (!it->contains("cutoff")) throw ClipError(joinDataPath(fp, "cutoff"), "missing: the filter's frequency in Hz");
     l.cutoff = number((*it)["cutoff"], joinDataPath(fp, "cutoff"), 10, 20000);
     l.cutoffTo = numberOr(*it, "to", fp, 0, 10, 20000);

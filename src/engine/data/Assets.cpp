@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -42,17 +45,22 @@ FolderIndex& scan(const std::string& folder) {
     if (e.path().extension() == ".json") files.push_back(e.path());
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
-    std::ifstream in(f);
-    Json j = Json::parse(in, nullptr, false);
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    Json j;
+    std::string pointer;
+    const std::string why = parseJsonText(text.view(), j, pointer);
     const std::string shown = folder + "/" + f.filename().string();
-    if (j.is_discarded() || !j.is_object()) {
-      if (idx.scanError.empty()) idx.scanError = shown + ": not a JSON object of named definitions";
+    if (!why.empty() || !j.is_object()) {
+      if (idx.scanError.empty())
+        idx.scanError = shown + ": " + (why.empty() ? "not a JSON object of named definitions" : pointer.empty() ? why : pointer + ": " + why);
       continue;
     }
     for (auto& [name, def] : j.items()) {
       if (idx.definitions.count(name)) {
         if (idx.scanError.empty())
-          idx.scanError = shown + ": \"" + name + "\" is also defined in " + idx.definitions[name].first;
+          idx.scanError = shown + ": " + quote(name) + " is also defined in " + idx.definitions[name].first;
         continue;
       }
       idx.definitions[name] = {shown, def};
@@ -82,7 +90,7 @@ std::shared_ptr<const void> Assets::find(const char* folder, const std::string& 
   if (auto it = idx.parsed.find(name); it != idx.parsed.end()) return it->second;
   auto dit = idx.definitions.find(name);
   if (dit == idx.definitions.end()) {
-    error = std::string("no ") + folder + " asset named \"" + name + "\" in " + state().root + "/" + folder +
+    error = std::string("no ") + folder + " asset named " + quote(name) + " in " + state().root + "/" + folder +
             (idx.scanError.empty() ? "" : " (" + idx.scanError + ")");
     return nullptr;
   }

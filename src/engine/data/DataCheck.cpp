@@ -7,7 +7,7 @@ std::string joinDataPath(const std::string& path, const std::string& key) {
 }
 
 void allowOnlyKeys(const Json& j, const std::string& path, std::initializer_list<const char*> keys) {
-  if (!j.is_object()) throw DataError(path, "expected an object, got " + j.dump());
+  if (!j.is_object()) throw DataError(path, detail::typeError("an object", j));
   for (auto& [k, _] : j.items()) {
     bool known = false;
     for (const char* allowed : keys) known = known || k == allowed;

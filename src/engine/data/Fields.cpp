@@ -4,14 +4,153 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/core/Log.h"
+
 namespace engine {
+
+namespace {
+
+// Reads a JSON text as it is parsed, building nothing, and stops at the first
+// array or object nested deeper than the limit, noting where it is.
+class DepthScan final : public nlohmann::json_sax<Json> {
+ public:
+  std::string error, pointer;
+
+  bool null() override { return scalar(); }
+  bool boolean(bool) override { return scalar(); }
+  bool number_integer(number_integer_t) override { return scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(); }
+  bool string(string_t&) override { return scalar(); }
+  bool binary(binary_t&) override { return scalar(); }
+  bool start_object(std::size_t) override { return open(false); }
+  bool key(string_t& k) override {
+    open_.back().key = k;
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    std::string_view what = e.what();  // "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
+    if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string_view::npos)
+      what.remove_prefix(what.find("] ") + 2);
+    error = "malformed JSON: " + printable(what, 200);
+    return false;
+  }
+
+ private:
+  struct Open {
+    bool array;
+    size_t index = 0;
+    std::string key;
+  };
+  bool scalar() {
+    next();
+    return true;
+  }
+  bool open(bool array) {
+    if (open_.size() >= static_cast<size_t>(kMaxJsonDepth)) {
+      for (const Open& o : open_) {
+        pointer += '/';
+        if (o.array) {
+          pointer += std::to_string(o.index);
+        } else {
+          for (char ch : o.key) pointer += ch == '~' ? std::string("~0") : ch == '/' ? std::string("~1") : std::string(1, ch);
+        }
+      }
+      error = "arrays and objects nested more than " + std::to_string(kMaxJsonDepth) + " deep";
+      return false;
+    }
+    open_.push_back(Open{array, 0, {}});
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    next();
+    return true;
+  }
+  void next() {
+    if (!open_.empty() && open_.back().array) ++open_.back().index;
+  }
+  std::vector<Open> open_;
+};
+
+// The start of a value as compact JSON, written until `out` holds `budget`
+// characters; arrays and objects deeper than three levels show as "...".
+void writePrefix(const Json& v, std::string& out, size_t budget, int depth) {
+  if (out.size() >= budget) return;
+  if (v.is_string()) {
+    out += quote(v.get_ref<const std::string&>());
+  } else if (!v.is_structured()) {
+    out += v.dump();
+  } else if (depth >= 3) {
+    out += v.is_array() ? "[...]" : "{...}";
+  } else {
+    out += v.is_array() ? '[' : '{';
+    bool first = true;
+    for (auto it = v.begin(); it != v.end() && out.size() < budget; ++it) {
+      if (!first) out += ',';
+      first = false;
+      if (v.is_object()) out += quote(it.key()) + ":";
+      writePrefix(*it, out, budget, depth + 1);
+    }
+    out += v.is_array() ? ']' : '}';
+  }
+}
+
+}  // namespace
+
+std::string parseJsonText(std::string_view text, Json& out, std::string& pointer) {
+  pointer.clear();
+  DepthScan scan;
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text.begin(), text.end(), &scan);
+  } catch (const std::exception& e) {  // the library's own limits: not a crash
+    scan.error = "malformed JSON: " + printable(e.what(), 200);
+  }
+  if (!ok) {
+    pointer = scan.pointer;
+    return scan.error.empty() ? "malformed JSON" : scan.error;
+  }
+  // Known to be well formed and shallow; the library's parse and its
+  // destructor do not recurse, so this is safe at any size.
+  out = Json::parse(text.begin(), text.end());
+  return {};
+}
 
 namespace detail {
 
+std::string summary(const Json& v) {
+  constexpr size_t kShown = 40;
+  std::string out;
+  writePrefix(v, out, kShown, 0);
+  if (out.size() > kShown) {
+    // Cut at a character's boundary.
+    size_t cut = kShown - 3;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xc0) == 0x80) --cut;
+    out = out.substr(0, cut) + "...";
+  }
+  return out;
+}
+
 std::string typeError(const char* expected, const Json& got) {
-  std::string shown = got.dump();
-  if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
-  return std::string("expected ") + expected + ", got " + shown;
+  return std::string("expected ") + expected + ", got " + summary(got);
+}
+
+std::string checkRange(const Json& j, double lo, double hi) {
+  if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i)
+      if (std::string e = checkRange(j[i], lo, hi); !e.empty()) return "[" + std::to_string(i) + "]: " + e;
+    return {};
+  }
+  if (!j.is_number()) return {};  // the field's codec says what is wrong
+  const double d = j.get<double>();
+  if (d >= lo && d <= hi) return {};
+  char range[64];
+  std::snprintf(range, sizeof range, "%.10g to %.10g", lo, hi);
+  return summary(j) + " is out of range (" + range + ")";
 }
 
 Json objectRefJson(const SceneObject* o) {
@@ -22,6 +161,12 @@ Json objectRefJson(const SceneObject* o) {
 }  // namespace detail
 
 std::string FieldCodec<int>::read(const Json& j, int& v, LoadContext&) {
+  if (j.is_number_unsigned()) {  // past INT64_MAX it would read as a negative number
+    if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      return detail::typeError("a 32-bit whole number", j);
+    v = static_cast<int>(j.get<uint64_t>());
+    return {};
+  }
   if (j.is_number_integer()) {
     const auto n = j.get<int64_t>();
     if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
@@ -35,15 +180,31 @@ std::string FieldCodec<int>::read(const Json& j, int& v, LoadContext&) {
       v = static_cast<int>(d);
       return {};
     }
+    if (std::floor(d) == d) return detail::typeError("a 32-bit whole number", j);
   }
   return detail::typeError("a whole number", j);
+}
+
+// A JSON number as a float: refused unless finite in a float (1e39 is a
+// double, but infinity as a float).
+static std::string toFloat(const Json& j, float& v) {
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    return detail::summary(j) + " is beyond the range of a float";
+  v = static_cast<float>(d);
+  return {};
+}
+
+std::string FieldCodec<float>::read(const Json& j, float& v, LoadContext&) {
+  if (!j.is_number()) return detail::typeError("a number", j);
+  return toFloat(j, v);
 }
 
 static std::string readFloats(const Json& j, float* out, size_t n, const char* what) {
   if (!j.is_array() || j.size() != n) return detail::typeError(what, j);
   for (size_t i = 0; i < n; ++i) {
     if (!j[i].is_number()) return detail::typeError(what, j);
-    out[i] = j[i].get<float>();
+    if (std::string e = toFloat(j[i], out[i]); !e.empty()) return "[" + std::to_string(i) + "]: " + e;
   }
   return {};
 }
@@ -83,7 +244,7 @@ std::string FieldCodec<Color>::read(const Json& j, Color& c, LoadContext&) {
     float f[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) return detail::typeError("a colour [r, g, b, a]", j);
-      f[i] = j[i].get<float>();
+      if (std::string e = toFloat(j[i], f[i]); !e.empty()) return "[" + std::to_string(i) + "]: " + e;
     }
     c = Color{f[0], f[1], f[2], f[3]};
     return {};

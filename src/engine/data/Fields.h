@@ -9,10 +9,14 @@
 //   }
 //
 // and each module registers its types with registry.add<Camera>().
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -81,8 +85,29 @@ struct AssetRef {
 template <class T, class = void>
 struct FieldCodec;  // no codec: a compile error names the type
 
+// --- JSON text ------------------------------------------------------------------
+
+// Scene, template and asset files hold arrays and objects nested at most this
+// deep (the shipped scenes reach 18).
+constexpr int kMaxJsonDepth = 100;
+// A list field holds at most this many values.
+constexpr size_t kMaxListItems = 10000;
+
+// Parses `text` into `out` without ever following deeper nesting than
+// kMaxJsonDepth: a pre-scan stops at the first array or object past it, so
+// neither the parse nor anything after it walks a hostile depth. Returns "" or
+// the reason; for nesting too deep, `pointer` is the JSON pointer of the first
+// value past the limit, and for malformed text it is left empty.
+std::string parseJsonText(std::string_view text, Json& out, std::string& pointer);
+
 namespace detail {
 std::string typeError(const char* expected, const Json& got);
+// A value for a message, at most about 40 characters: a number or boolean as
+// written, a string quoted and cut, the start of an array or object.
+std::string summary(const Json& v);
+// "" when every number in `j` (a number, or arrays of them) is in [lo, hi];
+// otherwise the reason, with "[i]: " before it for an element.
+std::string checkRange(const Json& j, double lo, double hi);
 Json objectRefJson(const SceneObject* o);  // {"path":..., "id":...} or null
 }  // namespace detail
 
@@ -108,11 +133,7 @@ template <>
 struct FieldCodec<float> {
   static constexpr const char* kind = "float";
   static Json write(float v) { return v; }
-  static std::string read(const Json& j, float& v, LoadContext&) {
-    if (!j.is_number()) return detail::typeError("a number", j);
-    v = j.get<float>();
-    return {};
-  }
+  static std::string read(const Json& j, float& v, LoadContext&);
 };
 
 template <>
@@ -249,6 +270,8 @@ struct FieldCodec<std::vector<T>> {
   }
   static std::string read(const Json& j, std::vector<T>& v, LoadContext& ctx) {
     if (!j.is_array()) return detail::typeError("an array", j);
+    if (j.size() > kMaxListItems)
+      return "a list of " + std::to_string(j.size()) + " values (at most " + std::to_string(kMaxListItems) + ")";
     std::vector<T> out(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
       std::string err = FieldCodec<T>::read(j[i], out[i], ctx);
@@ -267,6 +290,9 @@ struct FieldInfo {
   std::function<Json(const Component&)> write;
   // Null for values that are dumped but never read from scene data.
   std::function<std::string(Component&, const Json&, LoadContext&)> read;
+  // The range every number of the value must be in, when the type gave one.
+  bool ranged = false;
+  double min = 0, max = 0;
 };
 
 struct OperationInfo {
@@ -341,6 +367,27 @@ class TypeBuilder {
   TypeBuilder& op(const char* name, void (C::*method)(int)) {
     static_assert(std::is_base_of_v<C, T>);
     info_.operations.push_back({name, true, [method](Component& c, int a) { (static_cast<T&>(c).*method)(a); }});
+    return *this;
+  }
+  // The field just described accepts only numbers in [lo, hi] (for a vector
+  // each component, for a list each value): anything else stops the load
+  // with the field's path. For every field that sets a count, a size or a
+  // loop's bound, or is turned into an integer:
+  //   t.field("maxParticles", &ParticleSystem::maxParticles).range(0, 10000);
+  TypeBuilder& range(double lo, double hi) {
+    if (info_.fields.empty() || !info_.fields.back().read || !(lo <= hi))
+      throw std::logic_error(info_.name + ": range() follows a field read from scene data");
+    FieldInfo& f = info_.fields.back();
+    static const char* const numeric[] = {"int", "float", "vec2", "vec3", "array"};
+    if (std::find(std::begin(numeric), std::end(numeric), f.kind) == std::end(numeric))
+      throw std::logic_error(info_.name + "." + f.name + ": a " + f.kind + " field has no range");
+    f.ranged = true;
+    f.min = lo;
+    f.max = hi;
+    f.read = [read = std::move(f.read), lo, hi](Component& c, const Json& j, LoadContext& ctx) {
+      if (std::string e = detail::checkRange(j, lo, hi); !e.empty()) return e;
+      return read(c, j, ctx);
+    };
     return *this;
   }
   TypeBuilder& check(std::function<std::string(T&)> fn) {

@@ -20,6 +20,9 @@ namespace {
 
 // --- messages -------------------------------------------------------------------
 
+// A pointer to a value nested kMaxJsonDepth deep fits; one through long keys is cut.
+constexpr size_t kMaxShownPointer = 1000;
+
 std::string escapeToken(std::string_view key) {
   std::string out;
   for (char ch : key) {
@@ -33,10 +36,12 @@ std::string escapeToken(std::string_view key) {
   return out;
 }
 
-std::string join(const std::string& path, std::string_view key) { return path + "/" + escapeToken(key); }
+// Pointers are for messages: a key shows with its control characters escaped
+// and cut short, like any quoted text.
+std::string join(const std::string& path, std::string_view key) { return path + "/" + printable(escapeToken(key), 60); }
 std::string join(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
 
-std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string inQuotes(std::string_view s) { return quote(s); }
 
 // "<file>: <pointer>: <reason>". Codecs report an element of a list as
 // "[i]: reason"; that index moves into the pointer.
@@ -49,6 +54,7 @@ std::string at(const std::string& file, std::string path, std::string reason) {
     path += "/" + index;
     reason = reason.substr(close + 3);
   }
+  if (path.size() > kMaxShownPointer) path = path.substr(0, kMaxShownPointer) + "...";
   return file + ": " + (path.empty() ? "/" : path) + ": " + reason;
 }
 
@@ -58,7 +64,7 @@ std::string at(const std::string& file, std::string path, std::string reason) {
 // outside their folder.
 std::string checkAssetName(const char* kind, const std::string& name) {
   if (name.empty()) return std::string("an empty ") + kind + " name";
-  if (name.size() > 200) return std::string(kind) + " name " + inQuotes(name.substr(0, 40) + "...") + " is too long";
+  if (name.size() > 200) return std::string(kind) + " name " + inQuotes(name) + " is too long";
   if (name[0] == '.') return std::string(kind) + " name " + inQuotes(name) + " may not start with '.'";
   for (unsigned char ch : name)
     if (ch < 0x20 || ch == 0x7f || ch == '/' || ch == '\\' || ch == ':')
@@ -81,16 +87,13 @@ std::string shownAssetFile(const char* folder, const std::string& name) {
   return assetFile(folder, name).string();
 }
 
-std::string parseJsonText(const std::string& text, const std::string& shown, Json& out) {
-  try {
-    out = Json::parse(text);
-  } catch (const Json::exception& e) {
-    std::string what = e.what();  // "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
-    if (const size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-      what = what.substr(close + 2);
-    return shown + ": malformed JSON: " + what;
-  }
-  return {};
+// Malformed text is "<file>: malformed JSON: ..."; nesting too deep names the
+// pointer of the first value past the limit.
+std::string parseFileText(std::string_view text, const std::string& shown, Json& out) {
+  std::string pointer;
+  std::string why = parseJsonText(text, out, pointer);
+  if (why.empty()) return {};
+  return pointer.empty() ? shown + ": " + why : at(shown, pointer, why);
 }
 
 std::string readJsonFile(const fs::path& path, const std::string& shown, Json& out) {
@@ -100,7 +103,7 @@ std::string readJsonFile(const fs::path& path, const std::string& shown, Json& o
   if (!in) return shown + ": cannot be read";
   std::stringstream text;
   text << in.rdbuf();
-  return parseJsonText(text.str(), shown, out);
+  return parseFileText(text.view(), shown, out);
 }
 
 // --- scene settings -----------------------------------------------------------------
@@ -206,7 +209,7 @@ class ScopeContext : public LoadContext {
         return nullptr;
       }
     }
-    error = inQuotes(o->path()) + (type.empty() ? " has no component of the kind this field holds" : " has no " + type);
+    error = inQuotes(o->path()) + (type.empty() ? " has no component of the kind this field holds" : " has no " + printable(type, 60));
     return nullptr;
   }
 
@@ -357,18 +360,24 @@ class Builder {
     }
     Vec3 v{};
     if (auto it = j.find("position"); it != j.end()) {
-      if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty()) return scope.at(join(path, "position"), e);
+      std::string e = detail::checkRange(*it, -kMaxPose, kMaxPose);
+      if (e.empty()) e = FieldCodec<Vec3>::read(*it, v, ctx);
+      if (!e.empty()) return scope.at(join(path, "position"), e);
       o.transform().setLocalPosition(v);
     }
     if (auto it = j.find("euler"); it != j.end()) {
-      if (it->is_number())  // a turn in the screen's plane
-        v = Vec3(0, 0, it->get<float>());
-      else if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty())
+      if (it->is_number()) {  // a turn in the screen's plane
+        float z = 0;
+        if (std::string e = FieldCodec<float>::read(*it, z, ctx); !e.empty()) return scope.at(join(path, "euler"), e);
+        v = Vec3(0, 0, z);
+      } else if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty())
         return scope.at(join(path, "euler"), e);
       o.transform().setLocalEulerAngles(v);
     }
     if (auto it = j.find("scale"); it != j.end()) {
-      if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty()) return scope.at(join(path, "scale"), e);
+      std::string e = detail::checkRange(*it, -kMaxPose, kMaxPose);
+      if (e.empty()) e = FieldCodec<Vec3>::read(*it, v, ctx);
+      if (!e.empty()) return scope.at(join(path, "scale"), e);
       if (it->size() == 2) v.z = 1;  // a 2D scale leaves depth alone
       o.transform().setLocalScale(v);
     }
@@ -454,7 +463,7 @@ class Builder {
         if (!values.is_object()) return scope.at(cpath, detail::typeError("an object of field -> value", values));
         Component* c = root->getComponent(typeName);
         const TypeInfo* type = TypeRegistry::instance().find(typeName);
-        if (!c || !type) return scope.at(cpath, "the root of template " + inQuotes(name) + " has no " + typeName);
+        if (!c || !type) return scope.at(cpath, "the root of template " + inQuotes(name) + " has no " + printable(typeName, 60));
         if (e = fields(values, *type, *c, scope, cpath, false); !e.empty()) return e;
       }
     }
@@ -463,6 +472,8 @@ class Builder {
   }
 
   static constexpr int kMaxDepth = 200;
+  // Positions and scales of objects, in world units, each component.
+  static constexpr double kMaxPose = 1e6;
   Engine& engine_;
   int depth_ = 0;
   std::vector<std::unique_ptr<FileScope>> scopes_;
@@ -514,7 +525,7 @@ std::string buildCopy(Engine& engine, const std::shared_ptr<const TemplateData>&
     }
     if (err.empty()) err = builder.finish();
   } catch (const std::exception& e) {
-    err = data->file + ": " + e.what();
+    err = data->file + ": " + printable(e.what(), 200);
   }
   if (!err.empty()) builder.rollback();
   *out = err.empty() ? root : nullptr;
@@ -610,7 +621,7 @@ std::string loadSceneValue(Engine& engine, const Json& scene, const std::string&
     }
     if (err.empty()) err = builder.finish();
   } catch (const std::exception& e) {
-    err = file + ": " + e.what();
+    err = file + ": " + printable(e.what(), 200);
   }
   if (!err.empty()) builder.rollback();
   engine.endBuild();
@@ -667,7 +678,7 @@ void tidyFloats(Json& j) {
 
 std::string loadSceneJson(Engine& engine, const std::string& text, const std::string& file) {
   Json scene;
-  if (std::string e = parseJsonText(text, file, scene); !e.empty()) return e;
+  if (std::string e = parseFileText(text, file, scene); !e.empty()) return e;
   return loadSceneValue(engine, scene, file);
 }
 
@@ -694,7 +705,7 @@ std::shared_ptr<const TemplateData> loadTemplate(const std::string& name, std::s
   try {
     return findTemplate(name, error);
   } catch (const std::exception& e) {
-    error = "template " + inQuotes(name) + ": " + e.what();
+    error = "template " + inQuotes(name) + ": " + printable(e.what(), 200);
     return nullptr;
   }
 }

@@ -1,5 +1,6 @@
 #include "engine/data/Operations.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Fields.h"
 
@@ -21,12 +22,12 @@ bool callOperation(SceneObject& target, std::string_view component, std::string_
       target.root()->setKeepAcrossLoads(true);
       return true;
     }
-    return fail("SceneObject has no operation \"" + std::string(operation) + "\"");
+    return fail("SceneObject has no operation " + quote(operation));
   }
   const TypeInfo* info = TypeRegistry::instance().find(component);
-  if (!info) return fail("unknown component type \"" + std::string(component) + "\"");
+  if (!info) return fail("unknown component type " + quote(component));
   const OperationInfo* op = info->operation(operation);
-  if (!op) return fail(std::string(component) + " has no operation \"" + std::string(operation) + "\"");
+  if (!op) return fail(std::string(component) + " has no operation " + quote(operation));
   for (Component* c : target.getComponents<Component>()) {
     if (std::string_view(c->typeName()) != component) continue;
     op->call(*c, op->takesInt ? arg.value_or(0) : 0);

@@ -89,7 +89,7 @@ bool needsQuotes(const std::string& word) {
   return false;
 }
 
-std::string quoted(const std::string& word) {
+std::string scriptWord(const std::string& word) {
   if (!needsQuotes(word)) return word;
   std::string out = "\"";
   for (char c : word) {
@@ -156,7 +156,7 @@ class LineReader {
       bool ok = !digits.empty();
       for (unsigned char c : digits) ok = ok && std::isdigit(c);
       if (!ok) {
-        error = "\"" + out + "\" is not an object id (ids are numbers, as in \"#12\")";
+        error = engine::quote(out) + " is not an object id (ids are numbers, as in \"#12\")";
         return false;
       }
     }
@@ -196,14 +196,14 @@ std::string parseLine(std::string_view line, InputEvent& e) {
   LineReader r(line);
   const std::string frameWord = r.word();
   if (!parseWhole(frameWord, e.frame))
-    return "\"" + frameWord + "\" is not a frame number (a whole number from 0)";
+    return engine::quote(frameWord) + " is not a frame number (a whole number from 0)";
   const std::string kind = r.word();
   if (kind == "down" || kind == "move" || kind == "up") {
     e.kind = kind == "down" ? InputEvent::Kind::Down : kind == "move" ? InputEvent::Kind::Move : InputEvent::Kind::Up;
     const std::string x = r.word(), y = r.word();
     if (y.empty()) return kind + " needs a position: <x> <y> in pixels";
-    if (!parseCoordinate(x, e.position.x)) return "\"" + x + "\" is not a number";
-    if (!parseCoordinate(y, e.position.y)) return "\"" + y + "\" is not a number";
+    if (!parseCoordinate(x, e.position.x)) return engine::quote(x) + " is not a number";
+    if (!parseCoordinate(y, e.position.y)) return engine::quote(y) + " is not a number";
   } else if (kind == "click") {
     e.kind = InputEvent::Kind::Click;
     std::string error;
@@ -216,19 +216,19 @@ std::string parseLine(std::string_view line, InputEvent& e) {
     e.component = r.word();
     e.operation = r.word();
     if (e.operation.empty()) return "call needs <object|*> <Component> <operation> [<int>]";
-    if (!isName(e.component)) return "\"" + e.component + "\" is not a component type name";
-    if (!isName(e.operation)) return "\"" + e.operation + "\" is not an operation name";
+    if (!isName(e.component)) return engine::quote(e.component) + " is not a component type name";
+    if (!isName(e.operation)) return engine::quote(e.operation) + " is not an operation name";
     if (!r.atEnd()) {
       const std::string arg = r.word();
       int v = 0;
-      if (!parseWhole(arg, v)) return "\"" + arg + "\" is not a 32-bit whole number";
+      if (!parseWhole(arg, v)) return engine::quote(arg) + " is not a 32-bit whole number";
       e.arg = v;
     }
   } else if (kind == "key") {
     e.kind = InputEvent::Kind::Key;
     e.key = r.word();
     if (e.key.empty()) return "key needs a key name, as in \"Escape\" or \"P\"";
-    if (!isName(e.key)) return "\"" + e.key + "\" is not a key name (letters, digits, _)";
+    if (!isName(e.key)) return engine::quote(e.key) + " is not a key name (letters, digits, _)";
   } else if (kind == "focus") {
     e.kind = InputEvent::Kind::Focus;
     const std::string state = r.word();
@@ -237,9 +237,9 @@ std::string parseLine(std::string_view line, InputEvent& e) {
   } else if (kind.empty()) {
     return "an event is missing after the frame number";
   } else {
-    return "unknown event \"" + kind + "\" (expected down, move, up, click, call, key or focus)";
+    return "unknown event " + engine::quote(kind) + " (expected down, move, up, click, call, key or focus)";
   }
-  if (!r.atEnd()) return "unexpected \"" + r.word() + "\" at the end of the line";
+  if (!r.atEnd()) return "unexpected " + engine::quote(r.word()) + " at the end of the line";
   return {};
 }
 
@@ -253,9 +253,9 @@ std::string formatInputEvent(const InputEvent& e) {
     case InputEvent::Kind::Up:
       out += " " + formatNumber(e.position.x) + " " + formatNumber(e.position.y);
       break;
-    case InputEvent::Kind::Click: out += " " + quoted(e.object); break;
+    case InputEvent::Kind::Click: out += " " + scriptWord(e.object); break;
     case InputEvent::Kind::Call:
-      out += " " + quoted(e.object) + " " + e.component + " " + e.operation;
+      out += " " + scriptWord(e.object) + " " + e.component + " " + e.operation;
       if (e.arg) out += " " + std::to_string(*e.arg);
       break;
     case InputEvent::Kind::Key: out += " " + e.key; break;

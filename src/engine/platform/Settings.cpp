@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -22,7 +23,7 @@ State& state() {
 }
 
 void warnType(const std::string& key, const char* expected, const Settings::Json& v) {
-  Log::warning("settings: \"" + key + "\" is " + v.dump() + ", not " + expected + "; using the default");
+  Log::warning("settings: " + quote(key) + " is " + detail::summary(v) + ", not " + expected + "; using the default");
 }
 }  // namespace
 
@@ -39,13 +40,16 @@ std::string Settings::loadFrom(const std::string& path) {
   if (!in) {
     error = path + ": cannot be read";
   } else {
-    try {
-      Json j = Json::parse(in);
-      if (j.is_object()) s.file = std::move(j);
-      else error = path + ": the top level is " + std::string(j.type_name()) + ", not an object";
-    } catch (const Json::exception& e) {
-      error = path + ": " + e.what();
-    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Json j;
+    std::string pointer;
+    if (std::string why = parseJsonText(text.view(), j, pointer); !why.empty())
+      error = path + ": " + (pointer.empty() ? "" : pointer + ": ") + why;
+    else if (j.is_object())
+      s.file = std::move(j);
+    else
+      error = path + ": the top level is " + std::string(j.type_name()) + ", not an object";
   }
   if (!error.empty()) Log::error("settings: " + error);
   return error;
@@ -96,7 +100,7 @@ void Settings::set(const std::string& key, Json value) { state().overrides[key] 
 std::string Settings::applyOverride(const std::string& assignment) {
   const auto eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0)
-    return "--set expects KEY=VALUE, got \"" + assignment + "\"";
+    return "--set expects KEY=VALUE, got " + quote(assignment);
   const std::string key = assignment.substr(0, eq);
   const std::string text = assignment.substr(eq + 1);
   Json value = Json::parse(text, nullptr, false);

@@ -41,21 +41,7 @@ std::string timeStamp() {
 
 // `text` for a message: control characters escaped, cut short after `max`
 // bytes ("..." added).
-std::string cutShort(std::string_view text, size_t max) {
-  std::string out;
-  for (size_t i = 0; i < text.size() && i < max; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > max) out += "...";
-  return out;
-}
+std::string cutShort(std::string_view text, size_t max) { return printable(text, max); }
 
 std::string quoteShort(std::string_view text) { return "\"" + cutShort(text, 40) + "\""; }
 
