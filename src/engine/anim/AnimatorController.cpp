@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/data/DataCheck.h"
 
 namespace engine {
@@ -28,7 +29,7 @@ Vec4 colorValue(const Json& j, const std::string& path) {
     const std::string s = j.get<std::string>();
     const bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
                     s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-    if (!ok) throw AnimError(path, "\"" + s + "\" is not a colour like \"#ff8800\" or \"#ff880080\"");
+    if (!ok) throw AnimError(path, quote(s) + " is not a colour like \"#ff8800\" or \"#ff880080\"");
     return {hexByte(s, 1), hexByte(s, 3), hexByte(s, 5), s.size() == 9 ? hexByte(s, 7) : 1.f};
   }
   if (!j.is_array() || (j.size() != 3 && j.size() != 4))
@@ -191,7 +192,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::stri
       if (!s.contains("name") || !s["name"].is_string() || s["name"].get<std::string>().empty())
         throw AnimError(joinDataPath(sp, "name"), "missing: every state has a name");
       state.name = s["name"].get<std::string>();
-      if (c->stateIndex(state.name) >= 0) throw AnimError(joinDataPath(sp, "name"), "\"" + state.name + "\" is named twice");
+      if (c->stateIndex(state.name) >= 0) throw AnimError(joinDataPath(sp, "name"), quote(state.name) + " is named twice");
       if (auto it = s.find("clip"); it != s.end() && !it->is_null()) {
         if (it->is_string()) {
           auto found = clips.find(it->get<std::string>());
@@ -223,7 +224,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::stri
           const std::string n = t[key].get<std::string>();
           if (allowAny && n == "any") return -1;
           const int idx = c->stateIndex(n);
-          if (idx < 0) throw AnimError(joinDataPath(tp, key), "no state named \"" + n + "\"");
+          if (idx < 0) throw AnimError(joinDataPath(tp, key), "no state named " + quote(n));
           return idx;
         };
         tr.from = stateRef("from", true);

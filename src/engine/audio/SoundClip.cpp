@@ -131,7 +131,7 @@ float numberOr(const Json& obj, const char* key, const std::string& path, float 
 // "A4" = 440 Hz; letter, optional # or b, octave (-1..9).
 float noteFrequency(const std::string& text, const std::string& path) {
   static const int kSemis[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-  const auto bad = [&] { return ClipError(path, "\"" + text + "\" is not a note name like \"A4\", \"C#5\" or \"Eb3\""); };
+  const auto bad = [&] { return ClipError(path, quote(text) + " is not a note name like \"A4\", \"C#5\" or \"Eb3\""); };
   if (text.size() < 2) throw bad();
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   if (letter < 'A' || letter > 'G') throw bad();

@@ -121,8 +121,8 @@ void ParticleSystem::appendGeometry(GeometryBatch& batch, const Mat4& worldToPix
 }
 
 void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
-  t.field("rate", &ParticleSystem::rate)
-      .field("burst", &ParticleSystem::burst)
+  t.field("rate", &ParticleSystem::rate).range(0, 10000)
+      .field("burst", &ParticleSystem::burst).range(0, 10000)
       .field("duration", &ParticleSystem::duration)
       .field("lifetime", &ParticleSystem::lifetime)
       .field("lifetimeRandom", &ParticleSystem::lifetimeRandom)
@@ -138,7 +138,7 @@ void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
       .field("gravity", &ParticleSystem::gravity)
       .field("worldSpace", &ParticleSystem::worldSpace)
       .field("unscaledTime", &ParticleSystem::unscaledTime)
-      .field("maxParticles", &ParticleSystem::maxParticles)
+      .field("maxParticles", &ParticleSystem::maxParticles).range(0, 10000)
       .field("sprite", &ParticleSystem::sprite);
   describeSorting(t);
   t.state("emitting", &ParticleSystem::emitting_);

@@ -260,7 +260,7 @@ void EnamyShoot::describe(engine::TypeBuilder<EnamyShoot>& t) {
       .field("haveitem", &EnamyShoot::haveitem)
       .field("showarchy", &EnamyShoot::showarchy)
       .field("isdie", &EnamyShoot::isdie)
-      .field("checkdie", &EnamyShoot::checkdie)
+      .field("checkdie", &EnamyShoot::checkdie).range(0, 1000000)
       .field("currStrength", &EnamyShoot::currStrength)
       .field("maxStrength", &EnamyShoot::maxStrength)
       .field("recoveryRate", &EnamyShoot::recoveryRate);

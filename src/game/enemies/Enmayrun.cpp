@@ -53,10 +53,10 @@ void Enmayrun::OnDestroi() {
 
 void Enmayrun::describe(engine::TypeBuilder<Enmayrun>& t) {
   t.field("speed", &Enmayrun::speed)
-      .field("hPmax", &Enmayrun::hPmax)
+      .field("hPmax", &Enmayrun::hPmax).range(0, 1000000)
       .field("amin", &Enmayrun::amin)
       .field("ax", &Enmayrun::ax)
-      .field("checkdie", &Enmayrun::checkdie);
+      .field("checkdie", &Enmayrun::checkdie).range(0, 1000000);
   t.state("focere", &Enmayrun::focere)
       .state("focereposition", &Enmayrun::focereposition)
       .state("isdie", &Enmayrun::isdie)

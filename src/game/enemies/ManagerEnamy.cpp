@@ -101,12 +101,12 @@ void ManagerEnamy::OnRePlay() {
 void ManagerEnamy::describe(engine::TypeBuilder<ManagerEnamy>& t) {
   t.field("enamy", &ManagerEnamy::enamy)
       .field("timeDelay", &ManagerEnamy::timeDelay)
-      .field("enamySceen", &ManagerEnamy::enamySceen)
+      .field("enamySceen", &ManagerEnamy::enamySceen).range(0, 10000)
       .field("tranformEnamy", &ManagerEnamy::tranformEnamy)
       .field("enamyOnSceen", &ManagerEnamy::enamyOnSceen)
       .field("enamyMove", &ManagerEnamy::enamyMove)
       .field("enamyMovePosition", &ManagerEnamy::enamyMovePosition)
-      .field("keepStuckArrows", &ManagerEnamy::keepStuckArrows);
+      .field("keepStuckArrows", &ManagerEnamy::keepStuckArrows).range(0, 10000);
   t.state("check", &ManagerEnamy::check);
   t.op("OnRePlay", &ManagerEnamy::OnRePlay);
 }

@@ -253,7 +253,7 @@ void Uimanager::sitBtn() {
 }
 
 void Uimanager::describe(engine::TypeBuilder<Uimanager>& t) {
-  t.field("score", &Uimanager::score)
+  t.field("score", &Uimanager::score).range(0, 1000000)
       .field("txtScore", &Uimanager::txtScore)
       .field("txtDelayScore", &Uimanager::txtDelayScore)
       .field("txtMaxScore", &Uimanager::txtMaxScore)

@@ -14,8 +14,8 @@ using engine::Vec3;
 
 void AimGuide::describe(engine::TypeBuilder<AimGuide>& t) {
   t.field("groundHeight", &AimGuide::groundHeight)
-      .field("stepsPerDot", &AimGuide::stepsPerDot)
-      .field("maxDots", &AimGuide::maxDots)
+      .field("stepsPerDot", &AimGuide::stepsPerDot).range(1, 100)
+      .field("maxDots", &AimGuide::maxDots).range(0, 1000)
       .field("dotSize", &AimGuide::dotSize)
       .field("color", &AimGuide::color)
       .field("switchOn", &AimGuide::switchOn)

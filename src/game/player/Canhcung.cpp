@@ -24,18 +24,13 @@ void Canhcung::update() {
 void Canhcung::describe(engine::TypeBuilder<Canhcung>& t) {
   t.field("c1", &Canhcung::c1)
       .field("c2", &Canhcung::c2)
-      .field("lengthOfLineRenderer", &Canhcung::lengthOfLineRenderer)
+      // The strip has three tracked points; fewer would leave the string unset.
+      .field("lengthOfLineRenderer", &Canhcung::lengthOfLineRenderer).range(3, 1000)
       .field("taget", &Canhcung::taget)
       .field("taget2", &Canhcung::taget2)
       .field("tagetdich", &Canhcung::tagetdich)
       .field("lineRenderer", &Canhcung::lineRenderer);
   t.state("points", &Canhcung::points);
-  // The strip has three tracked points; fewer would leave the string unset.
-  t.check([](Canhcung& c) {
-    return c.lengthOfLineRenderer < 3
-               ? "lengthOfLineRenderer is " + std::to_string(c.lengthOfLineRenderer) + "; a bowstring needs at least 3 points"
-               : std::string();
-  });
 }
 
 }  // namespace game

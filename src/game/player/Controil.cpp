@@ -266,7 +266,7 @@ void Controil::describe(engine::TypeBuilder<Controil>& t) {
       .field("AllBody", &Controil::AllBody)
       .field("cung", &Controil::cung)
       .field("isdie", &Controil::isdie)
-      .field("checkDie", &Controil::checkDie)
+      .field("checkDie", &Controil::checkDie).range(0, 1000000)
       .field("PointCheck", &Controil::PointCheck)
       .field("ob", &Controil::ob);
   t.state("rotay", &Controil::rotay)

@@ -120,7 +120,7 @@ void ShopManger::describe(engine::TypeBuilder<ShopManger>& t) {
       .field("bladeBtn", &ShopManger::bladeBtn)
       .field("ribbonPanel", &ShopManger::ribbonPanel)
       .field("bladePanel", &ShopManger::bladePanel)
-      .field("price", &ShopManger::price)
+      .field("price", &ShopManger::price).range(0, 1000000)
       .field("ribbonBuy", &ShopManger::ribbonBuy)
       .field("bladeBuy", &ShopManger::bladeBuy)
       .field("ribbonSelect", &ShopManger::ribbonSelect)

@@ -122,6 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"not a list", R"({"type": "Button", "onClick": {"target": "Target"}})", "expected an array"},
         BadCase{"bad alignment", R"({"type": "Text", "alignment": "Middle"})", "expected an alignment"},
         BadCase{"bad shape", R"({"type": "Image", "shape": "Star"})", "\"Rect\", \"Rounded\" or \"Ellipse\""},
-        BadCase{"font too big", R"({"type": "Text", "fontSize": 4000})", "fontSize must be between 1 and 512"}));
+        BadCase{"font too big", R"({"type": "Text", "fontSize": 4000})", "4000 is out of range (1 to 512)"}));
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(Bowstring, FewerThanThreePointsIsALoadError) {
   const std::string error = loadSceneJson(R"({"objects": [{"name": "Bow", "components": [
       {"type": "LineRenderer"}, {"type": "Canhcung", "lengthOfLineRenderer": 2}]}]})");
   EXPECT_NE(error.find("lengthOfLineRenderer"), std::string::npos) << error;
-  EXPECT_NE(error.find("at least 3"), std::string::npos) << error;
+  EXPECT_NE(error.find("2 is out of range (3 to 1000)"), std::string::npos) << error;
 }
 
 }  // namespace

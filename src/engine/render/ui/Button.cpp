@@ -17,7 +17,7 @@ std::string FieldCodec<ButtonBinding>::read(const Json& j, ButtonBinding& b, Loa
   if (!j.is_object()) return detail::typeError("a binding {\"target\", \"component\", \"operation\", \"arg\"}", j);
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "target" && it.key() != "component" && it.key() != "operation" && it.key() != "arg")
-      return "unknown key \"" + it.key() + "\" in a binding";
+      return "unknown key " + quote(it.key()) + " in a binding";
   b = {};
   for (const char* key : {"component", "operation"}) {
     if (!j.contains(key)) return std::string("a binding needs \"") + key + "\"";
@@ -26,11 +26,11 @@ std::string FieldCodec<ButtonBinding>::read(const Json& j, ButtonBinding& b, Loa
   b.component = j["component"].get<std::string>();
   b.operation = j["operation"].get<std::string>();
   if (b.component == "SceneObject") {
-    if (b.operation != "SetActive") return "SceneObject has no operation \"" + b.operation + "\"";
+    if (b.operation != "SetActive") return "SceneObject has no operation " + quote(b.operation);
   } else {
     const TypeInfo* type = TypeRegistry::instance().find(b.component);
-    if (!type) return "unknown component type \"" + b.component + "\"";
-    if (!type->operation(b.operation)) return b.component + " has no operation \"" + b.operation + "\"";
+    if (!type) return "unknown component type " + quote(b.component);
+    if (!type->operation(b.operation)) return b.component + " has no operation " + quote(b.operation);
   }
   if (j.contains("arg") && !j["arg"].is_null()) {
     int arg = 0;

@@ -19,8 +19,8 @@ void RectTransform::describe(TypeBuilder<RectTransform>& t) {
   t.field("anchorMin", &RectTransform::anchorMin)
       .field("anchorMax", &RectTransform::anchorMax)
       .field("pivot", &RectTransform::pivot)
-      .field("anchoredPosition", &RectTransform::anchoredPosition)
-      .field("sizeDelta", &RectTransform::sizeDelta);
+      .field("anchoredPosition", &RectTransform::anchoredPosition).range(-1e6, 1e6)
+      .field("sizeDelta", &RectTransform::sizeDelta).range(-1e6, 1e6);
   t.property<std::vector<float>>(
       "screenRect",
       [](const RectTransform& r) {

@@ -31,15 +31,11 @@ void Text::describe(TypeBuilder<Text>& t) {
                           [](Text& x, const std::string& s) { x.setText(s); });
   t.property<Color>("color", [](const Text& x) { return x.color(); },
                     [](Text& x, const Color& c) { x.setColor(c); });
-  t.field("fontSize", &Text::fontSize)
+  t.field("fontSize", &Text::fontSize).range(1, 512)  // the sizes the font library draws
       .field("bold", &Text::bold)
       .field("wrap", &Text::wrap)
       .field("alignment", &Text::alignment);
   t.property<Vec2>("preferredSize", [](const Text& x) { return x.preferredSize(); }, nullptr);
-  t.check([](Text& x) -> std::string {
-    if (x.fontSize < 1 || x.fontSize > 512) return "fontSize must be between 1 and 512";
-    return {};
-  });
 }
 
 Vec2 Text::preferredSize() const {

@@ -340,7 +340,8 @@ void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, S
   const int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
   const int row = static_cast<int>(text.alignment) / 3;     // 0 upper, 1 middle, 2 lower
   const bool multiline = text.wrap || text.text().find('\n') != std::string::npos;
-  const int wrapWidth = text.wrap ? std::max(1, static_cast<int>(layout.rect.w * canvasScale)) : 0;
+  // Clamped as a float first: a rect nested in stretched parents can be wider than an int.
+  const int wrapWidth = text.wrap ? static_cast<int>(std::clamp(layout.rect.w * canvasScale, 1.f, 1e6f)) : 0;
 
   TextTexture& t = textures_[keyOf(text)];
   t.used = true;
