@@ -543,6 +543,24 @@ std::string trialBuild(const std::shared_ptr<const TemplateData>& data) {
   return buildCopy(scratch, data, nullptr, nullptr, nullptr, &root);
 }
 
+// Checks a template read from `file`: its root is one object, and a trial
+// build succeeds. Null with `error` set otherwise.
+std::shared_ptr<const TemplateData> checkTemplate(std::shared_ptr<TemplateData> data, std::string& error) {
+  if (!data->root.is_object()) {
+    error = data->file + ": /: " + detail::typeError("one object (the template's root)", data->root);
+    return nullptr;
+  }
+  const std::string name = data->name;
+  templateCache().checking[name] = data;
+  std::string err = trialBuild(data);
+  templateCache().checking.erase(name);
+  if (!err.empty()) {
+    error = err;
+    return nullptr;
+  }
+  return data;
+}
+
 std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error) {
   TemplateCache& cache = templateCache();
   if (auto it = cache.ready.find(name); it != cache.ready.end()) return it->second;
@@ -564,19 +582,9 @@ std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::s
     error = e;
     return nullptr;
   }
-  if (!data->root.is_object()) {
-    error = shown + ": /: " + detail::typeError("one object (the template's root)", data->root);
-    return nullptr;
-  }
-  cache.checking[name] = data;
-  std::string err = trialBuild(data);
-  templateCache().checking.erase(name);
-  if (!err.empty()) {
-    error = err;
-    return nullptr;
-  }
-  templateCache().ready[name] = data;
-  return data;
+  auto checked = checkTemplate(std::move(data), error);
+  if (checked) templateCache().ready[name] = checked;
+  return checked;
 }
 
 // --- scenes ----------------------------------------------------------------------------------
@@ -708,6 +716,20 @@ std::shared_ptr<const TemplateData> loadTemplate(const std::string& name, std::s
     error = "template " + inQuotes(name) + ": " + printable(e.what(), 200);
     return nullptr;
   }
+}
+
+std::string checkTemplateJson(const std::string& text, const std::string& name, const std::string& file) {
+  auto data = std::make_shared<TemplateData>();
+  data->name = name;
+  data->file = file;
+  std::string error;
+  try {
+    if (std::string e = parseFileText(text, file, data->root); !e.empty()) return e;
+    checkTemplate(std::move(data), error);
+  } catch (const std::exception& e) {
+    error = file + ": " + printable(e.what(), 200);
+  }
+  return error;
 }
 
 TemplateRef templateNamed(const std::string& name) {

@@ -36,6 +36,12 @@ std::string loadSceneByName(Engine& engine, const std::string& name);
 // scenes by name from Assets::root()/scenes.
 void installSceneLoader(Engine& engine);
 
+// A template from JSON text, read and checked by a trial build as a template
+// file is (the templates it places come from Assets::root()/templates); `name`
+// is the name it goes by, `file` names it in messages. Returns "" or the error
+// and keeps nothing: for checks and fuzzing of template data.
+std::string checkTemplateJson(const std::string& text, const std::string& name, const std::string& file);
+
 // The template Assets::root()/templates/<name>.json, or an unset reference
 // (with the reason logged as an error).
 TemplateRef templateNamed(const std::string& name);

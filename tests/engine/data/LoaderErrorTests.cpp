@@ -150,6 +150,41 @@ TEST_F(LoaderErrors, DeepNestingIsRefusedNotOverflowed) {
   EXPECT_TRUE(engine().allObjects().empty());
 }
 
+TEST_F(LoaderErrors, TemplateTextIsCheckedWithoutAFile) {
+  EXPECT_EQ(checkTemplateJson(R"({"name": "T", "children": [{"template": "Good"}]})", "T", "t.json"), "");
+  EXPECT_EQ(checkTemplateJson(R"({"name": "T", "children": [{"template": "T"}]})", "T", "t.json"),
+            "t.json: /children/0/template: template \"T\" would contain a copy of itself (T > T)");
+  const std::string deep = R"({"name": "T", "components": [{"type": "Gadget", "weights": )" + std::string(5000, '[') +
+                           std::string(5000, ']') + "}]}";
+  const std::string err = checkTemplateJson(deep, "T", "t.json");
+  EXPECT_EQ(err.rfind("t.json: /components/0/weights/0/0/", 0), 0u) << err.substr(0, 300);
+  EXPECT_NE(err.find(": arrays and objects nested more than 100 deep"), std::string::npos);
+  EXPECT_EQ(checkTemplateJson("[1]", "T", "t.json"), "t.json: /: expected one object (the template's root), got [1]");
+  EXPECT_EQ(checkTemplateJson("{", "T", "t.json").rfind("t.json: malformed JSON: parse error", 0), 0u);
+}
+
+TEST_F(LoaderErrors, NumbersBeyondTheirFieldAreRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("speed": 1e39)", "/speed: 1e+39 is beyond the range of a float"},
+      {R"("size": [1, -3.5e38])", "/size/1: -3.5e+38 is beyond the range of a float"},
+      {R"("weights": [0, 1e300])", "/weights/1: 1e+300 is beyond the range of a float"},
+      {R"("tint": [1, 1e39, 1])", "/tint/1: 1e+39 is beyond the range of a float"},
+      {R"("count": 18446744073709551615)", "/count: expected a 32-bit whole number, got 18446744073709551615"},
+      {R"("count": 2147483648)", "/count: expected a 32-bit whole number, got 2147483648"},
+      {R"("count": 1e10)", "/count: expected a 32-bit whole number, got 10000000000.0"},
+  };
+  for (const auto& [fields, where] : cases) {
+    SCOPED_TRACE(fields);
+    const std::string err = loadSceneJson(withGadget(fields));
+    EXPECT_EQ(err, "test.json: /objects/0/components/0" + where);
+  }
+  std::string many = R"("weights": [0)";
+  for (int i = 0; i < 10000; ++i) many += ", 0";
+  EXPECT_EQ(loadSceneJson(withGadget(many + "]")),
+            "test.json: /objects/0/components/0/weights: a list of 10001 values (at most 10000)");
+  EXPECT_TRUE(engine().allObjects().empty());
+}
+
 TEST_F(LoaderErrors, FilesAndNamesOnDisk) {
   EXPECT_NE(loadScene("missing").find("no scene named \"missing\""), std::string::npos);
   EXPECT_NE(engine::loadSceneByName(engine(), "templates/Good").find("may not hold '/'"), std::string::npos);

@@ -87,6 +87,9 @@ TEST(InputScriptParse, ErrorsNameTheSourceAndLine) {
       {"1 key P Q", "unexpected \"Q\""},
       {"1 focus", "focus needs \"lost\" or \"gained\""},
       {"1 focus away", "focus needs \"lost\" or \"gained\""},
+      // What a message quotes is escaped and cut short.
+      {"1 pr\x1b[2Jess 1 2", "unknown event \"pr\\x1b[2Jess\""},
+      {"1 " + std::string(5000, 'e') + " 1 2", "unknown event \"" + std::string(60, 'e') + "...\" (expected"},
   };
   for (const auto& [line, why] : cases) {
     SCOPED_TRACE(line);
@@ -95,6 +98,7 @@ TEST(InputScriptParse, ErrorsNameTheSourceAndLine) {
     EXPECT_FALSE(script);
     EXPECT_EQ(error.rfind("replay.txt:3: ", 0), 0u) << error;
     EXPECT_NE(error.find(why), std::string::npos) << error;
+    EXPECT_LT(error.size(), 200u);
   }
 }
 

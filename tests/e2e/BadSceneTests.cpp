@@ -1,0 +1,188 @@
+// The game started on a copy of the shipped assets whose first scene or one of
+// its templates was damaged: as a bad edit, a bad download or a hostile file
+// meets the player. Every such start ends with status 1 and one error line
+// naming the file and the JSON pointer of what is wrong.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace e2e;
+
+namespace {
+
+const fs::path kShippedAssets = fs::path(QUIVER_E2E_SCENES).parent_path().parent_path().parent_path() / "assets";
+
+std::string repeated(const std::string& part, int n) {
+  std::string out;
+  out.reserve(part.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+// JSON text of arrays nested `depth` deep, or of objects each holding the
+// next as its only child.
+std::string deepArray(int depth) { return repeated("[", depth) + repeated("]", depth); }
+std::string deepChildren(int depth) {
+  return repeated(R"({"name": "n", "children": [)", depth) + repeated("]}", depth);
+}
+
+// Where a value is put in place of the placeholder: the text spliced into the
+// file after it is written, since a value nested this deep cannot be built
+// and written as JSON without recursing as deep.
+const std::string kSplice = "@@splice@@";
+
+struct Damage {
+  const char* what;
+  // Edits the scene (and the templates, by name) as JSON; `splice`, when
+  // set, replaces the string kSplice in the written files.
+  std::function<void(json& scene, std::function<json&(const std::string&)> templ)> edit;
+  std::string splice;
+  std::function<void(std::string& sceneText)> editText;  // after writing: raw damage
+  std::string starts;                                    // the error line starts with this
+  std::string holds;                                     // and holds this
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
+
+class BadScene : public ::testing::TestWithParam<Damage> {
+ protected:
+  void SetUp() override {
+    assets_ = scratch_.path() / "assets";
+    fs::copy(kShippedAssets, assets_, fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    if (HasFailure()) scratch_.keep();
+  }
+
+  ScratchFolder scratch_;
+  fs::path assets_;
+};
+
+json readFile(const fs::path& p) {
+  std::ifstream in(p);
+  return json::parse(in);
+}
+
+void writeFile(const fs::path& p, const json& j, const std::string& splice) {
+  std::string text = j.dump(1);
+  if (const size_t at = text.find("\"" + kSplice + "\""); at != std::string::npos)
+    text.replace(at, kSplice.size() + 2, splice);
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST_P(BadScene, StopsTheStartWithOneMessageNamingTheFileAndThePointer) {
+  const Damage& d = GetParam();
+  const fs::path scenePath = assets_ / "scenes" / "scene1.json";
+  json scene = readFile(scenePath);
+  std::vector<std::pair<std::string, json>> templates;
+  auto templ = [&](const std::string& name) -> json& {
+    for (auto& [n, j] : templates)
+      if (n == name) return j;
+    templates.emplace_back(name, readFile(assets_ / "templates" / (name + ".json")));
+    return templates.back().second;
+  };
+  if (d.edit) d.edit(scene, templ);
+  writeFile(scenePath, scene, d.splice);
+  for (auto& [name, j] : templates) writeFile(assets_ / "templates" / (name + ".json"), j, d.splice);
+  if (d.editText) {
+    std::ifstream in(scenePath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    d.editText(s);
+    std::ofstream(scenePath, std::ios::binary | std::ios::trunc) << s;
+  }
+
+  const RunResult r =
+      runProgram(QUIVER_BIN,
+                 {"--headless", "--assets", assets_.string(), "--data-dir", (scratch_.path() / "data").string(),
+                  "--fixed-dt", "0.02", "--seed", "3", "--frames", "5", "--scene", "scene1"},
+                 {}, scratch_.path());
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 4000);
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err.substr(0, 4000);
+  ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err.substr(0, 4000);
+  const std::string line = r.err.substr(0, r.err.size() - 1);
+  const std::string prefix = "[error] assets/scenes/scene1.json: ";
+  EXPECT_EQ(line.rfind(prefix + d.starts, 0), 0u) << line.substr(0, 2000);
+  EXPECT_NE(line.find(d.holds), std::string::npos) << line.substr(0, 2000);
+  EXPECT_LT(line.size(), 1500u) << "quoted values are cut short";
+  EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      << "no control character reaches the terminal";
+}
+
+const std::string kSpawner = "/objects/7/components/0";  // scene1's ManagerEnamy
+const std::string kFireflies = "/objects/1/children/8/components/0";  // a ParticleSystem
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene1AndItsTemplates, BadScene,
+    ::testing::Values(
+        Damage{"truncated", nullptr, "", [](std::string& s) { s.resize(s.size() / 2); },
+               "malformed JSON: parse error at line", "unexpected end of input"},
+        Damage{"wrong type", [](json& s, auto) { s["objects"][7]["components"][0]["timeDelay"] = "soon"; }, "", nullptr,
+               kSpawner + "/timeDelay: ", "expected a number, got \"soon\""},
+        Damage{"unknown component type", [](json& s, auto) { s["objects"][1]["components"][0]["type"] = "FieldLimit"; },
+               "", nullptr, "/objects/1/components/0/type: ", "unknown component type \"FieldLimit\""},
+        Damage{"unknown field", [](json& s, auto) { s["objects"][1]["components"][0]["lfet"] = -22; }, "", nullptr,
+               "/objects/1/components/0/lfet: ", "FieldLimits has no field \"lfet\""},
+        Damage{"unknown key", [](json& s, auto) { s["objects"][1]["postion"] = json::array({0, 0}); }, "", nullptr,
+               "/objects/1/postion: ", "unknown key \"postion\""},
+        Damage{"bad id reference", [](json& s, auto) { s["objects"][4]["components"][0]["p1"] = "#nowhere"; }, "",
+               nullptr, "/objects/4/components/0/p1: ", "no object with id \"nowhere\""},
+        Damage{"unknown template", [](json& s, auto) { s["objects"][6]["template"] = "NoSuchArrow"; }, "", nullptr,
+               "/objects/6/template: ", "no template named \"NoSuchArrow\""},
+        Damage{"an array 50,000 deep in a field",
+               [](json& s, auto) { s["objects"][7]["components"][0]["tranformEnamy"] = kSplice; }, deepArray(50000),
+               nullptr, kSpawner + "/tranformEnamy" + repeated("/0", 95) + ": ",
+               "arrays and objects nested more than 100 deep"},
+        Damage{"children 50,000 deep", [](json& s, auto) { s["objects"][1]["children"][0]["children"] = kSplice; },
+               "[" + deepChildren(50000) + "]", nullptr, "/objects/1/children/0" + repeated("/children/0", 48) + ": ",
+               "arrays and objects nested more than 100 deep"},
+        Damage{"children 50,000 deep in a template",
+               [](json&, auto templ) { templ("ArcherArrow")["children"][0]["children"] = kSplice; },
+               "[" + deepChildren(50000) + "]", nullptr, "/objects/6/template: ",
+               "assets/templates/ArcherArrow.json: /children/0" + repeated("/children/0", 49) +
+                   ": arrays and objects nested more than 100 deep"},
+        Damage{"position 1e39", [](json& s, auto) { s["objects"][1]["position"] = json::parse("[1e39, 0]"); }, "",
+               nullptr, "/objects/1/position/0: ", "1e+39 is out of range (-1000000 to 1000000)"},
+        Damage{"float 1e39", [](json& s, auto) { s["objects"][1]["components"][0]["left"] = json::parse("1e39"); }, "",
+               nullptr, "/objects/1/components/0/left: ", "1e+39 is beyond the range of a float"},
+        Damage{"particle rate 1e30", [](json& s, auto) { s["objects"][1]["children"][8]["components"][0]["rate"] = 1e30; },
+               "", nullptr, kFireflies + "/rate: ", "1e+30 is out of range (0 to 10000)"},
+        Damage{"unsigned 18446744073709551615",
+               [](json& s, auto) { s["objects"][8]["components"][0]["sortingOrder"] = 18446744073709551615ull; }, "",
+               nullptr, "/objects/8/components/0/sortingOrder: ",
+               "expected a 32-bit whole number, got 18446744073709551615"},
+        Damage{"count -1", [](json& s, auto) { s["objects"][7]["components"][0]["keepStuckArrows"] = -1; }, "", nullptr,
+               kSpawner + "/keepStuckArrows: ", "-1 is out of range (0 to 10000)"},
+        Damage{"escape in a key", [](json& s, auto) { s["objects"][1]["\x1b[31mred\nline"] = 1; }, "", nullptr,
+               "/objects/1/\\x1b[31mred\\nline: ", "unknown key \"\\x1b[31mred\\nline\""},
+        Damage{"a 4 MB string", [](json& s, auto) { s["objects"][7]["components"][0]["timeDelay"] = std::string(4 << 20, 'x'); },
+               "", nullptr, kSpawner + "/timeDelay: ", "expected a number, got \"xxxxxxxx"},
+        Damage{"a template placing itself",
+               [](json&, auto templ) { templ("ArcherArrow")["children"].push_back({{"template", "ArcherArrow"}}); }, "",
+               nullptr, "/objects/6/template: ", "would contain a copy of itself (ArcherArrow > ArcherArrow)"},
+        Damage{"a template placing itself through another",
+               [](json&, auto templ) {
+                 templ("ArcherArrow")["children"].push_back({{"template", "HitSpark"}});
+                 templ("HitSpark")["children"] = json::array({{{"template", "ArcherArrow"}}});
+               },
+               "", nullptr, "/objects/6/template: ", "would contain a copy of itself"}),
+    [](const ::testing::TestParamInfo<Damage>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+}  // namespace
