@@ -2,7 +2,12 @@
 // the whole headless frame's p50, p99 and max, the physics phase, the share of
 // Box2D's world step, and the heap allocations per frame.
 //
-//   quiver_heavy_bench [--stuck 0,500,2000] [--warmup FRAMES] [--frames FRAMES]
+//   quiver_heavy_bench [--stuck 0,500,2000] [--warmup FRAMES] [--frames FRAMES] [--live-stuck-colliders]
+//
+// The stuck arrows are enemy arrows stuck in the ground as the game leaves
+// them (no body, the tip's collider off); --live-stuck-colliders keeps each
+// tip in the world as a static trigger instead, a heavier load than the game
+// makes, for the cost of many static colliders.
 //
 // Under callgrind, collect only the measured frames:
 //   valgrind --tool=callgrind --toggle-collect='bench::measureFrames*' quiver_heavy_bench --stuck 2000 --frames 60
@@ -63,7 +68,8 @@ std::vector<int> parseList(const char* text) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: quiver_heavy_bench [--stuck N,N,...] [--warmup FRAMES] [--frames FRAMES]\n");
+  std::fprintf(stderr, "usage: quiver_heavy_bench [--stuck N,N,...] [--warmup FRAMES] [--frames FRAMES] "
+               "[--live-stuck-colliders]\n");
   return 2;
 }
 
@@ -72,8 +78,13 @@ int usage() {
 int main(int argc, char** argv) {
   std::vector<int> stuck{0, 500, 2000};
   int warmup = 240, frames = 1200;
+  bool liveColliders = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--live-stuck-colliders") {
+      liveColliders = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     if (a == "--stuck") {
       stuck = parseList(argv[++i]);
@@ -92,6 +103,7 @@ int main(int argc, char** argv) {
   for (int n : stuck) {
     bench::HeavyLoadSize size;
     size.stuckArrows = n;
+    size.stuckCollidersLive = liveColliders;
     bench::HeavyLoad load(size);
     if (!load.error().empty()) {
       std::fprintf(stderr, "quiver_heavy_bench: %s\n", load.error().c_str());
@@ -129,8 +141,8 @@ int main(int argc, char** argv) {
     rows.push_back(r);
   }
 
-  std::printf("heavy load: 5 shooting archers, 4 ragdolls, 80 volley arrows in flight; %d frames after %d\n", frames,
-              warmup);
+  std::printf("heavy load: 5 shooting archers, 4 ragdolls, 80 volley arrows in flight, stuck arrows %s; %d frames after %d\n",
+              liveColliders ? "with their tips in the world" : "as the game leaves them", frames, warmup);
   std::printf("%6s %7s %6s %9s %9s %9s %9s %10s %9s %10s %12s %13s %9s\n", "stuck", "objects", "volley", "p50 us",
               "p99 us", "max us", "mean us", "physics us", "step", "allocs/fr", "quiet allocs", "quiet physics",
               "quiet");

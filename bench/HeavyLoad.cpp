@@ -1,5 +1,6 @@
 #include "HeavyLoad.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "AllocCounter.h"
@@ -10,6 +11,8 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/store/PersistentStore.h"
+#include "engine/physics/Collider2D.h"
+#include "game/enemies/AcheyControillEnamy.h"
 #include "game/enemies/EnamyShoot.h"
 #include "game/enemies/ManagerEnamy.h"
 #include "game/match/Uimanager.h"
@@ -118,19 +121,8 @@ void HeavyLoad::build(HeavyLoadSize size) {
     shooter->cancelInvoke("OndesTroid");
   }
 
-  for (int i = 0; i < size.stuckArrows; ++i) {
-    // Spread over the strip in a fixed pattern, each tip in the ground.
-    const float t = static_cast<float>(i) / static_cast<float>(size.stuckArrows);
-    const float x = kStuckLeft + (kStuckRight - kStuckLeft) * t;
-    const Vec3 dir(0.4f + 0.3f * static_cast<float>(i % 3), -1, 0);
-    const Vec3 at(x, kGroundTop + 0.2f + 0.05f * static_cast<float>(i % 4), 0);
-    engine::SceneObject* a = engine::instantiate(arrow, at, engine::Quat(1, 0, 0, 0));
-    if (!a) {
-      error_ = "no arrow";
-      return;
-    }
-    a->transform().lookRotation(dir, Vec3(0, 1, 0));
-  }
+  stickArrows(size);
+  if (!error_.empty()) return;
 
   volleyTemplate_ = volley;
   for (int i = 0; i < size.volleyArrows; ++i) {
@@ -147,6 +139,49 @@ void HeavyLoad::build(HeavyLoadSize size) {
   for (int i = 0; i < 120; ++i) {
     e.runFrame(1 / 60.f);
     keepVolleyInFlight();
+  }
+}
+
+// Arrows stuck in the ground over the strip, in a fixed pattern, each tip in
+// the ground.
+void HeavyLoad::stickArrows(HeavyLoadSize size) {
+  engine::Engine& e = *engine_;
+  const engine::TemplateRef arrow = engine::templateNamed(size.stuckCollidersLive ? "Arrow" : "EnemyArrow");
+  engine::SceneObject* ground = e.findByPath("Field/Ground");
+  auto* groundCollider = ground ? ground->getComponent<engine::Collider2D>() : nullptr;
+  game::ManagerEnamy* spawner = game::ManagerEnamy::instance;
+  if (!arrow || !groundCollider || !spawner) {
+    error_ = "no arrow template, ground or spawner";
+    return;
+  }
+  // The spawner keeps them all.
+  spawner->keepStuckArrows = std::max(spawner->keepStuckArrows, size.stuckArrows);
+  std::vector<engine::SceneObject*> made;
+  for (int i = 0; i < size.stuckArrows; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(size.stuckArrows);
+    const float x = kStuckLeft + (kStuckRight - kStuckLeft) * t;
+    const Vec3 dir(0.4f + 0.3f * static_cast<float>(i % 3), -1, 0);
+    const Vec3 at(x, kGroundTop + 0.2f + 0.05f * static_cast<float>(i % 4), 0);
+    engine::SceneObject* a = engine::instantiate(arrow, at, engine::Quat(1, 0, 0, 0));
+    if (!a) {
+      error_ = "no arrow";
+      return;
+    }
+    a->transform().lookRotation(dir, Vec3(0, 1, 0));
+    made.push_back(a);
+  }
+  if (size.stuckCollidersLive) return;  // the tips stay in the world as static triggers
+  e.runFrame(1 / 60.f);  // their starts
+  for (engine::SceneObject* a : made) {
+    engine::SceneObject* tip = a->child(0);
+    auto* handler = tip ? tip->getComponent<game::AcheyControillEnamy>() : nullptr;
+    if (!handler) {
+      error_ = "an enemy arrow without its tip";
+      return;
+    }
+    // As the game sticks an enemy arrow in the ground; it stays for good.
+    handler->onTriggerEnter2D(*groundCollider);
+    handler->cancelInvoke("DesTroid");
   }
 }
 
@@ -207,9 +242,7 @@ FrameSample HeavyLoad::frame() {
 }
 
 size_t HeavyLoad::objectCount() const {
-  size_t n = 0;
-  engine_->forEachObject([&n](engine::SceneObject&) { ++n; });
-  return n;
+  return engine_->objectsInMemory();
 }
 
 int HeavyLoad::volleyArrowsInFlight() const {

@@ -26,6 +26,12 @@ struct HeavyLoadSize {
   int ragdolls = 4;
   int volleyArrows = 80;
   int stuckArrows = 0;
+  // Stuck arrows as the game leaves them (false): an enemy arrow stuck in the
+  // ground through the game's own handler, its body gone and its tip's
+  // collider switched off. True keeps each one's tip in the world as a static
+  // trigger: a heavier load than the game ever makes, for the cost of many
+  // static colliders.
+  bool stuckCollidersLive = false;
 };
 
 // What one frame did, as far as the frame-cost figures care.
@@ -58,6 +64,7 @@ class HeavyLoad {
  private:
   struct Probe;
   void build(HeavyLoadSize size);
+  void stickArrows(HeavyLoadSize size);
   void keepVolleyInFlight();
   void launch(engine::SceneObject& arrow, float x, float y);
   float nextX();

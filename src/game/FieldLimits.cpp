@@ -14,7 +14,17 @@ void FieldLimits::describe(engine::TypeBuilder<FieldLimits>& t) {
 }
 
 void FieldExit::update() {
-  if (FieldLimits::outside(object().transform().position())) engine().destroy(&object());
+  const engine::Transform& t = object().transform();
+  const uint64_t pose = t.worldVersion(), hierarchy = engine().hierarchyVersion();
+  if (pose == checkedPose_ && hierarchy == checkedHierarchy_) return;  // still where it was inside
+  if (FieldLimits::outside(t.position())) {
+    engine().destroy(&object());
+    return;
+  }
+  if (FieldLimits::instance) {
+    checkedPose_ = pose;
+    checkedHierarchy_ = hierarchy;
+  }
 }
 
 }  // namespace game

@@ -143,8 +143,20 @@ const std::vector<Component*>& Engine::currentList(ComponentList& list) {
     if (list.items.size() > 1) {
       renumberObjects();
       auto key = [](const Component* c) { return std::pair(c->object_->order_, c->ordinal_); };
-      std::sort(list.items.begin(), list.items.end(),
-                [&](const Component* a, const Component* b) { return key(a) < key(b); });
+      auto less = [&](const Component* a, const Component* b) { return key(a) < key(b); };
+      // The list is mostly in order already (joiners are appended, and moves in
+      // the hierarchy are rare): the part in order is kept, the rest sorted and
+      // merged in, so a read after a few objects were made costs about one pass.
+      auto& items = list.items;
+      const auto inOrder = std::is_sorted_until(items.begin(), items.end(), less);
+      if (inOrder != items.end()) {
+        std::sort(inOrder, items.end(), less);
+        if (inOrder != items.begin() && less(*inOrder, *(inOrder - 1))) {
+          mergeScratch_.resize(items.size());
+          std::merge(items.begin(), inOrder, inOrder, items.end(), mergeScratch_.begin(), less);
+          std::copy(mergeScratch_.begin(), mergeScratch_.end(), items.begin());
+        }
+      }
       // A component that left and came back before a read is in twice.
       list.items.erase(std::unique(list.items.begin(), list.items.end()), list.items.end());
     }

@@ -116,6 +116,12 @@ class Engine {
   const std::vector<SceneObject*>& roots() const { return roots_; }
   // Every object, in creation order, that is not marked for destruction.
   std::vector<SceneObject*> allObjects() const;
+  // Objects held in memory now, those marked for destruction included (they go
+  // at the end of the frame): a count that costs nothing, for measurements.
+  size_t objectsInMemory() const { return objects_.size(); }
+  // Goes up whenever an object is made or moved in the hierarchy: with a
+  // transform's worldVersion, tells that an object's world pose is as it was.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
   std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;  // active only
   SceneObject* findWithTag(std::string_view tag) const;                  // active only
   SceneObject* findByPath(std::string_view path) const;
@@ -296,6 +302,7 @@ class Engine {
   std::vector<std::unique_ptr<ComponentList>> lists_;  // by listIndexOf<T>()
   ComponentList ticking_;
   std::vector<Component*> tickSnapshot_;
+  std::vector<Component*> mergeScratch_;  // currentList's merge, kept between reads
   std::vector<std::unique_ptr<std::vector<Component*>>> scratch_;
   size_t scratchDepth_ = 0;
   uint64_t hierarchyVersion_ = 1;  // goes up when an object is made or moved
