@@ -176,8 +176,11 @@ int run(const Options& o) {
     if (display.window()) display.setIcon(Assets::root() + "/icons/quiver.png");
     if (script) input.setScript(std::move(*script));
     if (recorder) input.setRecorder(std::move(recorder));
-    addModuleSystems(engine, Backend{o.backend, display.renderer(),
-                                     o.backend != BackendKind::Offscreen || o.drawEveryFrame});
+    Backend modules;
+    modules.kind = o.backend;
+    modules.renderer = display.renderer();
+    modules.drawEveryFrame = o.backend != BackendKind::Offscreen || o.drawEveryFrame;
+    addModuleSystems(engine, modules);
     Platform& platform = engine.addSystem(std::make_unique<Platform>());
     platform.setOpensUrls(window);
     PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o)));

@@ -27,6 +27,7 @@ namespace {
 // Headless runs record what would sound; the others try the mixer and fall
 // back to recording when the machine has no sound.
 std::unique_ptr<AudioBackend> audioBackendFor(const Backend& backend) {
+  if (backend.audio) return backend.audio();
   if (backend.kind == BackendKind::Headless) return nullptr;
   std::string error;
   auto mixer = MixerAudioBackend::open(&error);

@@ -1,6 +1,8 @@
 #pragma once
 // Where the program wires in the engine's modules: their systems in frame
 // order, the scene loader, and the objects of the state dump.
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
@@ -9,6 +11,7 @@ struct SDL_Renderer;
 
 namespace engine {
 class Engine;
+class AudioBackend;
 }
 
 namespace app {
@@ -19,6 +22,8 @@ struct Backend {
   // False: only the frames a screen capture is asked for are drawn (offscreen
   // runs, where nobody sees the others).
   bool drawEveryFrame = true;
+  // When set, makes the sound backend in place of the one the kind picks.
+  std::function<std::unique_ptr<engine::AudioBackend>()> audio;
 };
 
 // Registers every component type of the engine and the game.

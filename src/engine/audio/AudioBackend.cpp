@@ -13,7 +13,8 @@ void RecordingAudioBackend::push(Event e) {
 }
 
 void RecordingAudioBackend::play(int voice, const std::shared_ptr<const SoundClip>& clip, float volume, bool loop,
-                                 const std::string& source) {
+                                 const SceneObject& object) {
+  const std::string source = object.path();
   if (voice >= 0 && static_cast<size_t>(voice) >= voiceSources_.size()) voiceSources_.resize(voice + 1);
   if (voice >= 0) voiceSources_[voice] = source;
   push(Event{0, "play", voice, source, clip ? clip->name() : "", volume, loop});

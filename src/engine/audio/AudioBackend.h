@@ -10,14 +10,17 @@
 
 namespace engine {
 
+class SceneObject;
+
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;
   virtual const char* name() const = 0;
   // Starts `clip` on `voice` from its beginning, cutting off whatever it played.
-  // `source` names the playing object (for records and messages).
+  // `source` is the playing object (for records and messages); a backend that
+  // wants its name asks for it, so a play makes no string where none is kept.
   virtual void play(int voice, const std::shared_ptr<const SoundClip>& clip, float volume, bool loop,
-                    const std::string& source) = 0;
+                    const SceneObject& source) = 0;
   virtual void stop(int voice) = 0;
   virtual void setVolume(int voice, float volume) = 0;
 };
@@ -39,7 +42,7 @@ class RecordingAudioBackend : public AudioBackend {
 
   const char* name() const override { return "recording"; }
   void play(int voice, const std::shared_ptr<const SoundClip>& clip, float volume, bool loop,
-            const std::string& source) override;
+            const SceneObject& source) override;
   void stop(int voice) override;
   void setVolume(int voice, float volume) override;
 

@@ -40,7 +40,7 @@ void AudioSystem::play(AudioSource& source) {
   Voice& voice = voices_[v];
   voice.playing = true;
   voice.sentVolume = heardVolume(source);
-  backend_->play(v, source.clip.asset, voice.sentVolume, source.loop, source.object().path());
+  backend_->play(v, source.clip.asset, voice.sentVolume, source.loop, source.object());
 }
 
 void AudioSystem::stop(AudioSource& source) {

@@ -44,7 +44,7 @@ Mix_Chunk* MixerAudioBackend::chunkFor(const std::shared_ptr<const SoundClip>& c
 }
 
 void MixerAudioBackend::play(int voice, const std::shared_ptr<const SoundClip>& clip, float volume, bool loop,
-                             const std::string&) {
+                             const SceneObject&) {
   if (voice < 0 || !clip) return;
   if (voice >= channels_) channels_ = Mix_AllocateChannels(std::max(voice + 1, channels_ * 2));
   Mix_Chunk* chunk = chunkFor(clip);

@@ -19,7 +19,7 @@ class MixerAudioBackend : public AudioBackend {
 
   const char* name() const override { return "mixer"; }
   void play(int voice, const std::shared_ptr<const SoundClip>& clip, float volume, bool loop,
-            const std::string& source) override;
+            const SceneObject& source) override;
   void stop(int voice) override;
   void setVolume(int voice, float volume) override;
   // Whether the mixer is sounding that voice right now.

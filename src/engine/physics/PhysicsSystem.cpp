@@ -33,6 +33,11 @@ constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 // A moderate friction for every surface: bodies slide a little before they rest.
 constexpr float kFriction = 0.4f;
+// A dynamic body that moves less than this in a step cannot pass through another
+// dynamic part unseen: it takes part in continuous collision against other
+// dynamic bodies (as a Box2D bullet) only while it moves faster. Against static
+// and kinematic parts Box2D's continuous collision always holds.
+constexpr float kBulletStepDistance = 0.05f;
 // Exit handlers may make more colliders leave; this bounds the follow-up rounds.
 constexpr int kMaxExitRounds = 64;
 
@@ -290,6 +295,13 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     for (auto* keys : {&began, &now, &begun, &sweptNow, &sweptBegun, &entering}) keys->reserve(256);
     for (auto* list : {&events, &exits, &exitBatch, &pendingExits}) list->reserve(64);
     targets.reserve(64);
+    touching.reserve(256);
+    nextTouching.reserve(256);
+    sweptMoved.reserve(256);
+    // Projection scratch with room for a long edge chain.
+    pointScratch.reserve(64);
+    shapeScratch.points.reserve(b2_maxPolygonVertices);
+    shapeScratch.segments.reserve(64);
     world.SetContactListener(this);
     world.SetDestructionListener(this);
     b2BodyDef def;
@@ -586,7 +598,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
       def.angularVelocity = rb.angularVelocity_ * kDeg2Rad;
       def.gravityScale = rb.gravityScale;
       def.fixedRotation = rb.fixedRotation;
-      def.bullet = !rb.kinematic_;
+      def.bullet = false;  // set before each step from its speed
       def.userData.pointer = reinterpret_cast<uintptr_t>(&rec);
       rec.body = world.CreateBody(&def);
       rb.body_ = rec.body;
@@ -612,7 +624,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     }
     if (rb.kinematic_ != rec.appliedKinematic) {
       rec.body->SetType(rb.kinematic_ ? b2_kinematicBody : b2_dynamicBody);
-      rec.body->SetBullet(!rb.kinematic_);
+      if (rb.kinematic_) rec.body->SetBullet(false);
       rec.appliedKinematic = rb.kinematic_;
       rec.massDirty = true;
     }
@@ -870,7 +882,20 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     for (JointRec* r : deadJoints) removeJoint(*r);
   }
 
-  void prepare() {
+  // Continuous collision between dynamic bodies for those fast enough to need it
+  // this step: resting and slow parts (a ragdoll on the ground) skip Box2D's
+  // time-of-impact pass against each other, which costs most of a busy step.
+  void chooseBullets(float dt) {
+    for (BodyRec* rec : bodyList) {
+      b2Body* b = rec->body;
+      if (!b || b->GetType() != b2_dynamicBody) continue;
+      const float reach = kBulletStepDistance / dt;
+      const bool fast = b->GetLinearVelocity().LengthSquared() > reach * reach;
+      if (b->IsBullet() != fast) b->SetBullet(fast);
+    }
+  }
+
+  void prepare(float dt) {
     pruneDead();
     moved.clear();
     for (BodyRec* rec : bodyList) prepareBody(*rec);
@@ -881,6 +906,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     }
     for (auto& [_, rec] : joints) prepareJoint(*rec);
     for (b2Body* b : moved) wakeOverlapping(b);
+    chooseBullets(dt);
     for (BodyRec* rec : bodyList) {
       Rigidbody2D& rb = *rec->comp;
       for (auto& f : rb.forces_) {
@@ -1196,7 +1222,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
   }
 
   void step(float dt, Vec3 freeFallGravity, uint64_t& worldStepNanoseconds) {
-    prepare();
+    prepare(dt);
     for (BodyRec* rec : bodyList)
       if (rec->body) {
         rec->startXf = rec->body->GetTransform();

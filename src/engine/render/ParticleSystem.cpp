@@ -34,6 +34,8 @@ Color lerp(const Color& a, const Color& b, float t) {
 
 void ParticleSystem::Play() {
   particles_.clear();
+  // Room for every particle it may hold, taken once: emitting allocates nothing.
+  if (maxParticles > 0) particles_.reserve(static_cast<size_t>(maxParticles));
   emitting_ = true;
   emitTime_ = 0;
   pending_ = 0;

@@ -188,6 +188,34 @@ TEST_F(Bodies, FixedRotationKeepsTheAngleUnderAnOffCentreForce) {
   }
 }
 
+// Continuous collision between dynamic bodies is kept for the fast ones only;
+// a fast solid part still never passes through a thin dynamic one, whichever
+// of them moves.
+TEST_F(Bodies, AFastSolidPartNeverPassesThroughAThinDynamicOne) {
+  struct Case {
+    const char* name;
+    float dartSpeed, plankSpeed;
+  };
+  const Case cases[] = {
+      {"30 u/s at a plank at rest", 30, 0},
+      {"120 u/s at a plank at rest", 120, 0},
+      {"a plank at 90 u/s at a dart at rest", 0, -90},
+  };
+  for (const Case& c : cases) {
+    events.clear();
+    SceneObject* plank = part("Plank", {0, 0}, {0.05f, 2}, Kind::Dynamic);
+    plank->getComponent<Rigidbody2D>()->setVelocity({c.plankSpeed, 0});
+    SceneObject* dart = part("Dart", {c.plankSpeed ? -2.02f : -3.02f, 0}, {0.1f, 0.1f}, Kind::Dynamic);
+    dart->getComponent<Rigidbody2D>()->setVelocity({c.dartSpeed, 0});
+    stepSeconds(0.2f);
+    EXPECT_EQ(count("Dart collision Plank"), 1) << c.name;
+    EXPECT_LT(xy(dart).x, xy(plank).x) << c.name << ": the dart is still on its own side";
+    engine().destroy(plank);
+    engine().destroy(dart);
+    step();
+  }
+}
+
 TEST_F(Bodies, GravityAndBodiesComeFromSceneData) {
   ASSERT_EQ(loadSceneJson(R"({"gravity": [0, -5], "objects": [
       {"name": "Crate", "position": [0, 0, 0], "components": [

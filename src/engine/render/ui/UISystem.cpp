@@ -35,7 +35,10 @@ void canvasesInOrder(Engine& engine, std::vector<Canvas*>& out) {
   out.clear();
   for (Canvas* c : engine.activeComponents<Canvas>())
     if (c->isLive() && !c->object().isDestroyed()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // A stable insertion sort: a scene has a handful of canvases, and
+  // std::stable_sort would take a buffer from the heap on every call.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t k = i; k > 0 && out[k]->sortingOrder < out[k - 1]->sortingOrder; --k) std::swap(out[k], out[k - 1]);
 }
 
 // Every object of a canvas in drawing order (parents before children, earlier
