@@ -27,6 +27,7 @@ Engine::~Engine() {
   routines_.clear();
   objects_.clear();
   removedComponents_.clear();
+  ++systemsVersion_;  // no kept answer names a system on its way out
   systems_.clear();
   gCurrent = previous_;
   if (gCurrent) {
@@ -105,6 +106,11 @@ void Engine::runUpdates() {
 }
 
 // --- component lists -------------------------------------------------------
+
+size_t Engine::nextSystemSlot() {
+  static size_t count = 0;
+  return count++;
+}
 
 size_t Engine::nextListIndex() {
   static size_t count = 0;

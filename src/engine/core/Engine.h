@@ -88,13 +88,22 @@ class Engine {
   T& addSystem(std::unique_ptr<T> system) {
     T& ref = *system;
     systems_.push_back(std::move(system));
+    ++systemsVersion_;
     return ref;
   }
+  // The first system that is a T, or null. The answer is kept per type until a
+  // system is added, so asking every frame costs no run-time type look-up.
   template <class T>
   T* system() const {
+    static const size_t slot = nextSystemSlot();
+    if (slot < systemCache_.size() && systemCache_[slot].version == systemsVersion_)
+      return static_cast<T*>(systemCache_[slot].system);
+    T* found = nullptr;
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(s.get()))) break;
+    if (slot >= systemCache_.size()) systemCache_.resize(slot + 1);
+    systemCache_[slot] = {found, systemsVersion_};
+    return found;
   }
 
   // --- objects ------------------------------------------------------------
@@ -289,6 +298,14 @@ class Engine {
   Keys keys_;
   int screenWidth_ = 1920, screenHeight_ = 1080;
   std::vector<std::unique_ptr<System>> systems_;
+  // system<T>()'s answers by type slot, valid while the version holds.
+  struct CachedSystem {
+    void* system = nullptr;
+    uint64_t version = 0;
+  };
+  static size_t nextSystemSlot();
+  uint64_t systemsVersion_ = 1;
+  mutable std::vector<CachedSystem> systemCache_;
 
   std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order
   std::vector<SceneObject*> roots_;
