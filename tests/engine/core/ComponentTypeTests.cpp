@@ -132,3 +132,31 @@ TEST_F(ComponentTypes, HandlesTellObjectsAndComponentsApart) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Counting : System {};
+struct Special : Counting {};
+struct Other : System {};
+
+// system<T>() keeps its answers; a system added later is found all the same,
+// as the first that is a T, in one engine and not another.
+TEST(SystemLookUps, AnswersFollowSystemsAddedLater) {
+  Engine a;
+  EXPECT_EQ(a.system<Counting>(), nullptr);
+  EXPECT_EQ(a.system<Special>(), nullptr);
+  Special& special = a.addSystem(std::make_unique<Special>());
+  EXPECT_EQ(a.system<Counting>(), &special) << "a subclass answers for its base";
+  EXPECT_EQ(a.system<Special>(), &special);
+  a.addSystem(std::make_unique<Counting>());
+  EXPECT_EQ(a.system<Counting>(), &special) << "still the first one";
+  EXPECT_EQ(a.system<Other>(), nullptr);
+  Other& other = a.addSystem(std::make_unique<Other>());
+  EXPECT_EQ(a.system<Other>(), &other);
+
+  Engine b;
+  EXPECT_EQ(b.system<Other>(), nullptr) << "each engine has its own answers";
+  EXPECT_EQ(a.system<Other>(), &other);
+}
+
+}  // namespace
