@@ -111,22 +111,74 @@ void GeometryBatch::lineStrip(const std::vector<Vec2>& points, float width, cons
 void GeometryBatch::rect(Vec2 min, Vec2 max, const Color& color) {
   const int a = addVertex(min, color), b = addVertex(Vec2(max.x, min.y), color);
   const int c = addVertex(max, color), d = addVertex(Vec2(min.x, max.y), color);
+  rectStarts_.push_back(static_cast<int>(indices.size()));
   addTriangle(a, b, c);
   addTriangle(a, c, d);
 }
 
+namespace {
+// One SDL_RenderGeometryRaw call over indices [first, last) of the batch.
+void drawRun(SDL_Renderer* renderer, const std::vector<GeometryVertex>& v, const int* indices, int count,
+             SDL_BlendMode mode) {
+  static_assert(sizeof(SDL_Color) == 4);
+  SDL_SetRenderDrawBlendMode(renderer, mode);
+  const auto* base = reinterpret_cast<const uint8_t*>(v.data());
+  if (SDL_RenderGeometryRaw(renderer, nullptr, &v[0].x, sizeof(GeometryVertex),
+                            reinterpret_cast<const SDL_Color*>(base + offsetof(GeometryVertex, r)),
+                            sizeof(GeometryVertex), nullptr, 0, static_cast<int>(v.size()), indices, count,
+                            sizeof(int)) != 0)
+    SDL_ClearError();  // a renderer that cannot draw geometry draws nothing, every frame alike
+}
+}  // namespace
+
 void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
   if (!renderer || indices.empty()) return;
-  std::vector<GeometryVertex> flipped(vertices);
+  std::vector<GeometryVertex>& flipped = flipped_;
+  flipped.assign(vertices.begin(), vertices.end());
   for (auto& v : flipped) v.y = static_cast<float>(screenHeight) - v.y;
-  static_assert(sizeof(SDL_Color) == 4);
+  // Blending an opaque triangle gives its own colour, so runs of opaque
+  // triangles are drawn without blending; the order of everything is kept.
+  const int n = static_cast<int>(indices.size());
+  int start = 0;
+  bool runOpaque = false;
+  auto flush = [&](int end) {
+    if (end > start)
+      drawRun(renderer, flipped, indices.data() + start, end - start,
+              runOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    start = end;
+  };
+  size_t nextRect = 0;
+  for (int t = 0; t + 2 < n;) {
+    while (nextRect < rectStarts_.size() && rectStarts_[nextRect] < t) ++nextRect;
+    if (nextRect < rectStarts_.size() && rectStarts_[nextRect] == t && t + 5 < n) {
+      flush(t);
+      // The pixels SDL's triangles would cover: corners cut to whole pixels.
+      const GeometryVertex& lo = flipped[indices[t]];
+      const GeometryVertex& hi = flipped[indices[t + 2]];
+      const int x0 = static_cast<int>(lo.x), y0 = static_cast<int>(lo.y);
+      const int x1 = static_cast<int>(hi.x), y1 = static_cast<int>(hi.y);
+      const SDL_Rect r{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+      if (r.w > 0 && r.h > 0 && lo.a > 0) {
+        SDL_SetRenderDrawBlendMode(renderer, lo.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, lo.r, lo.g, lo.b, lo.a);
+        SDL_RenderFillRect(renderer, &r);
+      }
+      t += 6;
+      start = t;
+      continue;
+    }
+    const bool opaque = flipped[indices[t]].a == 255 && flipped[indices[t + 1]].a == 255 &&
+                        flipped[indices[t + 2]].a == 255;
+    if (t == start)
+      runOpaque = opaque;
+    else if (opaque != runOpaque) {
+      flush(t);
+      runOpaque = opaque;
+    }
+    t += 3;
+  }
+  flush(n);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  const auto* base = reinterpret_cast<const uint8_t*>(flipped.data());
-  if (SDL_RenderGeometryRaw(renderer, nullptr, &flipped[0].x, sizeof(GeometryVertex),
-                            reinterpret_cast<const SDL_Color*>(base + offsetof(GeometryVertex, r)),
-                            sizeof(GeometryVertex), nullptr, 0, static_cast<int>(flipped.size()), indices.data(),
-                            static_cast<int>(indices.size()), sizeof(int)) != 0)
-    SDL_ClearError();  // a renderer that cannot draw geometry draws nothing, every frame alike
 }
 
 void appendMesh(GeometryBatch& batch, const ShapeMesh& mesh, const Mat4& toPixels, const Color& tint) {

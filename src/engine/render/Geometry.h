@@ -31,6 +31,7 @@ class GeometryBatch {
   void clear() {
     vertices.clear();
     indices.clear();
+    rectStarts_.clear();
   }
   bool empty() const { return indices.empty(); }
   int addVertex(Vec2 pixel, const Color& color);
@@ -45,14 +46,21 @@ class GeometryBatch {
   // A line strip in pixels, `width` pixels wide, mitred at the joins.
   void lineStrip(const std::vector<Vec2>& points, float width, const Color& color, bool closed = false);
   // An axis-aligned rectangle in pixels (UI panels): two triangles, no feather.
+  // Drawn as a filled rectangle, the same pixels as its triangles.
   void rect(Vec2 min, Vec2 max, const Color& color);
 
-  // Draws everything with the y axis flipped into SDL's top-left pixels.
+  // Draws everything with the y axis flipped into SDL's top-left pixels, in
+  // order: opaque triangles unblended, rectangles as filled rectangles (SDL's
+  // software renderer blends each triangle through a surface of its own).
   // Nothing happens with a null renderer.
   void draw(SDL_Renderer* renderer, int screenHeight) const;
 
   std::vector<GeometryVertex> vertices;
   std::vector<int> indices;
+
+ private:
+  std::vector<int> rectStarts_;  // where each rect()'s six indices begin, in order
+  mutable std::vector<GeometryVertex> flipped_;  // the vertices in SDL's pixels, kept between draws
 };
 
 // A closed loop of a mesh's points whose edge is softened when drawn; a hole's

@@ -244,8 +244,12 @@ SDL_Renderer* UISystem::rendererFor(const Engine& engine) const {
 void UISystem::render(Engine& engine) {
   // Once the world's renderer draws the UI after the world, this hook leaves it alone.
   if (drawnByWorld_) return;
-  // Nor does it draw a frame the world's renderer leaves undrawn.
-  if (const RenderSystem* world = engine.system<RenderSystem>(); world && !renderer_ && !world->drawsThisFrame()) return;
+  // Nor does it draw with the world's renderer at all: the world's render
+  // draws the canvases over the world itself (an earlier draw here would be
+  // cleared away), and leaves a frame it does not draw undrawn.
+  if (const RenderSystem* world = engine.system<RenderSystem>();
+      world && (!renderer_ || renderer_ == world->renderer()))
+    return;
   if (SDL_Renderer* r = rendererFor(engine)) {
     inHook_ = true;
     drawCanvases(engine, r);
