@@ -41,7 +41,7 @@ void Animator::ensureReady() const {
   readyFor_ = c;
   params_.values = c->parameters();
   for (auto& [name, value] : pending_.values) {
-    auto it = std::find_if(params_.values.begin(), params_.values.end(), [&](auto& p) { return p.first == name; });
+    auto it = std::find_if(params_.values.begin(), params_.values.end(), [&name = name](auto& p) { return p.first == name; });
     if (it != params_.values.end()) it->second = value;
     else if (warned_.insert("parameter " + name).second)
       Log::warning("Animator on " + object().path() + ": controller \"" + c->name() + "\" has no parameter \"" +

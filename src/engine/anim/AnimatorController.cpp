@@ -233,7 +233,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::stri
           if (!w->is_object()) throw AnimError(joinDataPath(tp, "when"), "expected an object {\"parameter\": true}");
           for (auto& [k, v] : w->items()) {
             const bool known = std::any_of(c->parameters_.begin(), c->parameters_.end(),
-                                           [&](const auto& p) { return p.first == k; });
+                                           [&k = k](const auto& p) { return p.first == k; });
             if (!known) throw AnimError(joinDataPath(tp, "when/" + k), "no parameter \"" + k + "\" in parameters");
             if (!v.is_boolean()) throw AnimError(joinDataPath(tp, "when/" + k), "a condition is true or false");
             tr.conditions.emplace_back(k, v.get<bool>());

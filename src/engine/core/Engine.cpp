@@ -227,7 +227,7 @@ void Engine::runInvokes() {
     if (p.due <= now && p.readyFrame <= frame) due.emplace_back(p.due, p.seq);
   std::sort(due.begin(), due.end());
   for (auto& [_, seq] : due) {
-    auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](const PendingInvoke& p) { return p.seq == seq; });
+    auto it = std::find_if(invokes_.begin(), invokes_.end(), [seq = seq](const PendingInvoke& p) { return p.seq == seq; });
     if (it == invokes_.end()) continue;  // cancelled by an earlier call
     PendingInvoke call = std::move(*it);
     invokes_.erase(it);

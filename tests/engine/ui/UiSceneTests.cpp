@@ -78,12 +78,10 @@ struct BadCase {
   const char* what;
   const char* component;  // JSON of one component
   const char* expected;   // part of the error
-};
-
-class BadUiData : public UiFixture, public testing::WithParamInterface<BadCase> {
- public:
   friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 };
+
+class BadUiData : public UiFixture, public testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadUiData, StopsTheLoadWithAReason) {
   const BadCase c = GetParam();
