@@ -82,8 +82,18 @@ std::string formatNumber(float v) {
   return buf;
 }
 
+bool isObjectId(const std::string& word) {
+  if (word.size() < 2 || word[0] != '#') return false;
+  for (size_t i = 1; i < word.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(word[i]))) return false;
+  return true;
+}
+
+// A name read back as something else unquoted: blanks and quotes, and a
+// leading "#" that is not an id (it would be read as a bad id or a comment).
 bool needsQuotes(const std::string& word) {
   if (word.empty()) return true;
+  if (word[0] == '#' && !isObjectId(word)) return true;
   for (unsigned char c : word)
     if (std::isspace(c) || c == '"' || c == '\\') return true;
   return false;

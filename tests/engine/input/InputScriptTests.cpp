@@ -116,6 +116,8 @@ TEST(InputScriptFormat, WhatIsWrittenReadsBackTheSame) {
       InputEvent::pointer(1, K::Move, {1.f / 3.f, 2.f / 3.f}),
       InputEvent::click(9, "Canvas/Panel Setting/Close"),
       InputEvent::click(9, "Odd \"quoted\" \\ name"),
+      InputEvent::click(9, "#Score"),  // a name that only looks like an id: quoted
+      InputEvent::click(9, "#"),
       InputEvent::call(10, "*", "Slider", "SetValue", -5),
       InputEvent::call(11, "#3", "Button", "Click"),
       InputEvent::keyPress(12, "Escape"),
