@@ -23,17 +23,28 @@ namespace {
   std::abort();
 }
 
+bool isInt32(const Json& v) {
+  if (!v.is_number_integer()) return false;
+  return v.is_number_unsigned() ? v.get<uint64_t>() <= INT_MAX
+                                : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
+}
+
 // The values of a plain JSON reading when it is a saved state, else false.
+// Every value the text holds counts, also one of a key given again later.
 bool plainReading(std::string_view text, std::map<std::string, int>& values) {
   if (text.empty() || text.size() > PersistentStore::kMaxFileBytes || text.find('\0') != std::string_view::npos)
     return false;
-  const Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
+  bool flat = true;
+  const Json::parser_callback_t eachValue = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    using E = Json::parse_event_t;
+    if ((event == E::object_start || event == E::array_start) && depth > 0) flat = false;
+    if (event == E::value && depth == 1 && !isInt32(parsed)) flat = false;
+    return true;
+  };
+  const Json j = Json::parse(text.begin(), text.end(), eachValue, false);
+  if (j.is_discarded() || !j.is_object() || !flat) return false;
   for (auto& [k, v] : j.items()) {
-    if (!v.is_number_integer()) return false;
-    if (v.is_number_unsigned() ? v.get<uint64_t>() > INT_MAX
-                               : v.get<int64_t>() < INT_MIN || v.get<int64_t>() > INT_MAX)
-      return false;
+    if (!isInt32(v)) return false;
     values[k] = v.get<int>();
   }
   return true;
