@@ -24,11 +24,11 @@ void registerAllTypes() {
 
 namespace {
 
-// Headless runs record what would sound; the others try the mixer and fall
-// back to recording when the machine has no sound.
+// Headless and offscreen runs (no sound) record what would sound; a window
+// tries the mixer and falls back to recording when the machine has no sound.
 std::unique_ptr<AudioBackend> audioBackendFor(const Backend& backend) {
   if (backend.audio) return backend.audio();
-  if (backend.kind == BackendKind::Headless) return nullptr;
+  if (backend.kind != BackendKind::Window) return nullptr;
   std::string error;
   auto mixer = MixerAudioBackend::open(&error);
   if (!mixer) {

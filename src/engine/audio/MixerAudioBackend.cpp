@@ -22,10 +22,20 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string* error) {
   }
   std::unique_ptr<MixerAudioBackend> b(new MixerAudioBackend());
   b->channels_ = Mix_AllocateChannels(16);
+  b->worker_ = std::thread([m = b.get()] { m->makeSamples(); });
+  SoundClip::setLoadWatcher([m = b.get()](const std::shared_ptr<const SoundClip>& clip) { m->prepare(clip); });
   return b;
 }
 
 MixerAudioBackend::~MixerAudioBackend() {
+  SoundClip::setLoadWatcher(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  queued_.notify_all();
+  worker_.join();  // after the clip it is making, if any
   Mix_HaltChannel(-1);
   for (auto& [_, entry] : chunks_)
     if (entry.second) Mix_FreeChunk(entry.second);
@@ -33,9 +43,34 @@ MixerAudioBackend::~MixerAudioBackend() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void MixerAudioBackend::prepare(std::shared_ptr<const SoundClip> clip) {
+  if (!clip || clip->ready()) return;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (stopping_) return;
+    queue_.push_back(std::move(clip));
+  }
+  queued_.notify_one();
+}
+
+void MixerAudioBackend::makeSamples() {
+  for (;;) {
+    std::shared_ptr<const SoundClip> clip;
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      clip = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    clip->prepare();
+  }
+}
+
 Mix_Chunk* MixerAudioBackend::chunkFor(const std::shared_ptr<const SoundClip>& clip) {
   if (auto it = chunks_.find(clip.get()); it != chunks_.end()) return it->second.second;
-  // The mixer converts a WAV image to the device's format on load.
+  // The mixer converts a WAV image to the device's format on load. A clip the
+  // worker has not made yet is made here (the worker's own, waited for).
   const std::vector<uint8_t> wav = clip->wavBytes();
   Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
   if (!chunk) Log::warning("sound \"" + clip->name() + "\" cannot be loaded by the mixer: " + Mix_GetError());

@@ -1,7 +1,11 @@
 #pragma once
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/audio/AudioBackend.h"
 
@@ -10,7 +14,11 @@ struct Mix_Chunk;
 namespace engine {
 
 // SDL_mixer output: one mixer channel per voice (channels are added as voices
-// appear); a play halts the channel and starts it again.
+// appear); a play halts the channel and starts it again. While it is open, each
+// clip loaded from data is queued at load for a worker thread that makes its
+// samples, so loading does not wait for synthesis; a play of a clip the worker
+// has not made yet makes it there and then (or waits for the worker if it is on
+// that very clip), so a play waits for its own clip only.
 class MixerAudioBackend : public AudioBackend {
  public:
   // Opens the audio device (44.1 kHz stereo); null with `error` when there is none.
@@ -25,13 +33,22 @@ class MixerAudioBackend : public AudioBackend {
   // Whether the mixer is sounding that voice right now.
   bool sounding(int voice) const;
   int channels() const { return channels_; }
+  // Queues a clip for the worker (done for every clip loaded while the backend is open).
+  void prepare(std::shared_ptr<const SoundClip> clip);
 
  private:
   MixerAudioBackend() = default;
   Mix_Chunk* chunkFor(const std::shared_ptr<const SoundClip>& clip);
+  void makeSamples();
   int channels_ = 0;
   // Chunks live as long as the backend; the clip is kept so its address stays unique.
   std::map<const SoundClip*, std::pair<std::shared_ptr<const SoundClip>, Mix_Chunk*>> chunks_;
+
+  std::mutex queueMutex_;
+  std::condition_variable queued_;
+  std::deque<std::shared_ptr<const SoundClip>> queue_;
+  bool stopping_ = false;
+  std::thread worker_;  // last: started once the rest exists, joined first
 };
 
 }  // namespace engine

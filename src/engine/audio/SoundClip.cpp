@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -56,8 +57,8 @@ uint64_t getU64(const char* p) {
   return v;
 }
 
-// The samples kept for `key`, if the file holds exactly them.
-bool readCached(const std::string& path, uint64_t key, std::vector<int16_t>& samples) {
+// The `expected` samples kept for `key`, if the file holds exactly them.
+bool readCached(const std::string& path, uint64_t key, size_t expected, std::vector<int16_t>& samples) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -65,8 +66,7 @@ bool readCached(const std::string& path, uint64_t key, std::vector<int16_t>& sam
   if (bytes.size() < kHeader || std::memcmp(bytes.data(), kCacheMagic, 8) != 0) return false;
   if (getU64(bytes.data() + 8) != key) return false;
   const uint64_t count = getU64(bytes.data() + 16);
-  if (count > static_cast<uint64_t>(kMaxSeconds) * SoundClip::kSampleRate + 1 || bytes.size() != kHeader + 2 * count)
-    return false;
+  if (count != expected || bytes.size() != kHeader + 2 * count) return false;
   samples.resize(count);
   for (size_t i = 0; i < count; ++i) {
     const auto lo = static_cast<unsigned char>(bytes[kHeader + 2 * i]);
@@ -76,10 +76,43 @@ bool readCached(const std::string& path, uint64_t key, std::vector<int16_t>& sam
   return true;
 }
 
+std::atomic<uint64_t> syntheses{0};
+
+std::mutex watcherMutex;
+SoundClip::LoadWatcher& watcher() {
+  static SoundClip::LoadWatcher w;
+  return w;
+}
+// A thread making samples for a backend logs nothing (the log belongs to the
+// game thread); what it would say waits in `pendingWarning`.
+thread_local bool quietThread = false;
+std::atomic<bool> cacheWarned{false};
+std::mutex pendingMutex;
+std::string pendingWarning;
+
+void warnOnce(const std::string& text) {
+  if (cacheWarned.exchange(true)) return;
+  if (!quietThread) {
+    Log::warning(text);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(pendingMutex);
+  pendingWarning = text;
+}
+
+void tellPendingWarning() {
+  if (quietThread) return;
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    text.swap(pendingWarning);
+  }
+  if (!text.empty()) Log::warning(text);
+}
+
 // Written beside and renamed over, so a reader never sees half a file.
 void writeCached(const std::string& path, uint64_t key, const std::vector<int16_t>& samples) {
   static std::atomic<uint64_t> counter{0};
-  static bool warned = false;
   std::string bytes(kCacheMagic, 8);
   putU64(bytes, key);
   putU64(bytes, samples.size());
@@ -103,8 +136,7 @@ void writeCached(const std::string& path, uint64_t key, const std::vector<int16_
   }
   if (!ok) {
     std::filesystem::remove(temp, ec);
-    if (!warned) Log::warning("sounds cannot be kept in " + target.parent_path().string() + "; they are made anew each run");
-    warned = true;
+    warnOnce("sounds cannot be kept in " + target.parent_path().string() + "; they are made anew each run");
   }
 }
 
@@ -418,90 +450,108 @@ void renderVoice(const Layer& l, const Note& n, float freq, uint32_t seed, std::
 
 }  // namespace
 
+// What a checked definition makes, kept until its samples are made.
+struct SoundClip::Recipe {
+  std::vector<Layer> layers;
+  float gain = 1, length = 0, natural = 0;
+  bool loop = false;
+  float echoDelay = 0, echoFeedback = 0, echoMix = 0;
+  std::string cachePath;  // "" : not kept
+  uint64_t key = 0;
+};
+
+std::vector<int16_t> SoundClip::synthesise(const Recipe& r, size_t total) {
+  constexpr int kSampleRate = SoundClip::kSampleRate;
+  std::vector<float> mix;
+  uint32_t voice = 0;
+  for (auto& l : r.layers)
+    for (auto& n : l.notes) {
+      if (n.freqs.empty()) renderVoice(l, n, 0.f, l.seed + voice++, mix);
+      for (float f : n.freqs) renderVoice(l, n, f, l.seed + voice++, mix);
+    }
+  if (r.echoDelay > 0) {
+    const size_t d = static_cast<size_t>(r.echoDelay * kSampleRate);
+    mix.resize(static_cast<size_t>(std::max(r.natural, r.length) * kSampleRate) + 1, 0.f);
+    std::vector<float> wet(mix.size(), 0.f);
+    for (size_t i = d; i < mix.size(); ++i) wet[i] = mix[i - d] + r.echoFeedback * wet[i - d];
+    for (size_t i = 0; i < mix.size(); ++i) mix[i] += r.echoMix * wet[i];
+  }
+
+  if (r.loop) {
+    // What rings past the end of a loop is heard over its start.
+    for (size_t i = total; i < mix.size(); ++i) mix[i % total] += mix[i];
+  }
+  const bool cut = !r.loop && mix.size() > total;
+  mix.resize(total, 0.f);
+  if (cut) {
+    const size_t fade = std::min<size_t>(total, kSampleRate / 200);  // 5 ms, so the cut does not click
+    for (size_t i = 0; i < fade; ++i) mix[total - 1 - i] *= static_cast<float>(i) / fade;
+  }
+
+  // Pulse waves of uneven duty carry a constant offset; a DC blocker (20 Hz
+  // high-pass) takes it out so starts and ends do not thump.
+  float prevIn = 0, prevOut = 0;
+  for (float& s : mix) {
+    const float out = s - prevIn + 0.997f * prevOut;
+    prevIn = s, prevOut = out, s = out;
+  }
+  float peak = 0;
+  for (float& s : mix) {
+    s *= r.gain;
+    peak = std::max(peak, std::abs(s));
+  }
+  // Too loud a mix is scaled down rather than clipped.
+  const float scale = peak > 0.98f ? 0.98f / peak : 1.f;
+  std::vector<int16_t> samples(total);
+  for (size_t i = 0; i < total; ++i)
+    samples[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i] * scale, -1.f, 1.f) * 32767.f));
+  return samples;
+}
+
 std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Json& j, std::string& error) {
   try {
     allowOnlyKeys(j, "", {"layers", "gain", "length", "loop", "echo"});
     if (!j.contains("layers") || !j["layers"].is_array() || j["layers"].empty())
       throw ClipError("layers", "missing: a clip needs a non-empty array of layers");
-    std::vector<Layer> layers;
+    auto recipe = std::make_unique<Recipe>();
+    Recipe& r = *recipe;
     for (size_t i = 0; i < j["layers"].size(); ++i)
-      layers.push_back(parseLayer(j["layers"][i], "layers/" + std::to_string(i)));
-    const float gain = numberOr(j, "gain", "", 1, 0, 8);
-    const float length = numberOr(j, "length", "", 0, 0.001f, kMaxSeconds);
-    const bool loop = j.value("loop", false);
+      r.layers.push_back(parseLayer(j["layers"][i], "layers/" + std::to_string(i)));
+    r.gain = numberOr(j, "gain", "", 1, 0, 8);
+    r.length = numberOr(j, "length", "", 0, 0.001f, kMaxSeconds);
+    r.loop = j.value("loop", false);
     if (j.contains("loop") && !j["loop"].is_boolean()) throw ClipError("loop", "expected true or false");
-    if (loop && length <= 0) throw ClipError("loop", "a looping clip needs its length, so its end meets its start");
+    if (r.loop && r.length <= 0) throw ClipError("loop", "a looping clip needs its length, so its end meets its start");
 
     float natural = 0;
-    for (auto& l : layers)
+    for (auto& l : r.layers)
       for (auto& n : l.notes) natural = std::max(natural, n.at + n.dur + l.env.release);
-    float echoDelay = 0, echoFeedback = 0, echoMix = 0;
     if (auto it = j.find("echo"); it != j.end()) {
       allowOnlyKeys(*it, "echo", {"delay", "feedback", "mix"});
-      echoDelay = numberOr(*it, "delay", "echo", 0.15f, 0.01f, 2);
-      echoFeedback = numberOr(*it, "feedback", "echo", 0.35f, 0, 0.9f);
-      echoMix = numberOr(*it, "mix", "echo", 0.35f, 0, 1);
+      r.echoDelay = numberOr(*it, "delay", "echo", 0.15f, 0.01f, 2);
+      r.echoFeedback = numberOr(*it, "feedback", "echo", 0.35f, 0, 0.9f);
+      r.echoMix = numberOr(*it, "mix", "echo", 0.35f, 0, 1);
       // Echoes ring until they fall to about -40 dB.
-      const float repeats = echoFeedback > 0 ? std::min(10.f, std::log(0.01f) / std::log(echoFeedback)) : 1.f;
-      natural += echoDelay * std::max(1.f, repeats);
+      const float repeats = r.echoFeedback > 0 ? std::min(10.f, std::log(0.01f) / std::log(r.echoFeedback)) : 1.f;
+      natural += r.echoDelay * std::max(1.f, repeats);
     }
-    if (natural > kMaxSeconds && length <= 0)
+    if (natural > kMaxSeconds && r.length <= 0)
       throw ClipError("", "the clip would last " + std::to_string(natural) + " s; the limit is 30 s");
+    r.natural = natural;
 
     // The definition is sound; its samples may be kept from an earlier run.
-    const std::string cached = cachePath(j);
-    const uint64_t key = cached.empty() ? 0 : definitionKey(j);
-    if (!cached.empty()) {
-      std::vector<int16_t> kept;
-      if (readCached(cached, key, kept)) return fromSamples(name, std::move(kept));
-    }
+    r.cachePath = cachePath(j);
+    r.key = r.cachePath.empty() ? 0 : definitionKey(j);
 
-    std::vector<float> mix;
-    uint32_t voice = 0;
-    for (auto& l : layers)
-      for (auto& n : l.notes) {
-        if (n.freqs.empty()) renderVoice(l, n, 0.f, l.seed + voice++, mix);
-        for (float f : n.freqs) renderVoice(l, n, f, l.seed + voice++, mix);
-      }
-    if (echoDelay > 0) {
-      const size_t d = static_cast<size_t>(echoDelay * kSampleRate);
-      mix.resize(static_cast<size_t>(std::max(natural, length) * kSampleRate) + 1, 0.f);
-      std::vector<float> wet(mix.size(), 0.f);
-      for (size_t i = d; i < mix.size(); ++i) wet[i] = mix[i - d] + echoFeedback * wet[i - d];
-      for (size_t i = 0; i < mix.size(); ++i) mix[i] += echoMix * wet[i];
+    auto clip = std::make_shared<SoundClip>();
+    clip->name_ = name;
+    clip->sampleCount_ = static_cast<size_t>(std::lround((r.length > 0 ? r.length : natural) * kSampleRate));
+    clip->recipe_ = std::move(recipe);
+    {
+      std::lock_guard<std::mutex> lock(watcherMutex);
+      if (watcher()) watcher()(clip);
     }
-
-    const size_t total = static_cast<size_t>(std::lround((length > 0 ? length : natural) * kSampleRate));
-    if (loop) {
-      // What rings past the end of a loop is heard over its start.
-      for (size_t i = total; i < mix.size(); ++i) mix[i % total] += mix[i];
-    }
-    const bool cut = !loop && mix.size() > total;
-    mix.resize(total, 0.f);
-    if (cut) {
-      const size_t fade = std::min<size_t>(total, kSampleRate / 200);  // 5 ms, so the cut does not click
-      for (size_t i = 0; i < fade; ++i) mix[total - 1 - i] *= static_cast<float>(i) / fade;
-    }
-
-    // Pulse waves of uneven duty carry a constant offset; a DC blocker (20 Hz
-    // high-pass) takes it out so starts and ends do not thump.
-    float prevIn = 0, prevOut = 0;
-    for (float& s : mix) {
-      const float out = s - prevIn + 0.997f * prevOut;
-      prevIn = s, prevOut = out, s = out;
-    }
-    float peak = 0;
-    for (float& s : mix) {
-      s *= gain;
-      peak = std::max(peak, std::abs(s));
-    }
-    // Too loud a mix is scaled down rather than clipped.
-    const float scale = peak > 0.98f ? 0.98f / peak : 1.f;
-    std::vector<int16_t> samples(total);
-    for (size_t i = 0; i < total; ++i)
-      samples[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i] * scale, -1.f, 1.f) * 32767.f));
-    if (!cached.empty()) writeCached(cached, key, samples);
-    return fromSamples(name, std::move(samples));
+    return clip;
   } catch (const ClipError& e) {
     error = (e.path.empty() ? "" : e.path + ": ") + e.what();
   } catch (const Json::exception& e) {
@@ -509,6 +559,44 @@ std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Js
   }
   return nullptr;
 }
+
+SoundClip::SoundClip() = default;
+SoundClip::~SoundClip() = default;
+
+void SoundClip::make() const {
+  if (recipe_) {
+    const Recipe& r = *recipe_;
+    std::vector<int16_t> samples;
+    if (r.cachePath.empty() || !readCached(r.cachePath, r.key, sampleCount_, samples)) {
+      samples = synthesise(r, sampleCount_);
+      syntheses.fetch_add(1, std::memory_order_relaxed);
+      if (!r.cachePath.empty()) writeCached(r.cachePath, r.key, samples);
+    }
+    samples_ = std::move(samples);
+    recipe_.reset();
+  }
+  ready_.store(true, std::memory_order_release);
+}
+
+const std::vector<int16_t>& SoundClip::samples() const {
+  if (!ready_.load(std::memory_order_acquire)) std::call_once(made_, &SoundClip::make, this);
+  tellPendingWarning();
+  return samples_;
+}
+
+void SoundClip::prepare() const {
+  const bool was = quietThread;
+  quietThread = true;
+  if (!ready_.load(std::memory_order_acquire)) std::call_once(made_, &SoundClip::make, this);
+  quietThread = was;
+}
+
+void SoundClip::setLoadWatcher(LoadWatcher w) {
+  std::lock_guard<std::mutex> lock(watcherMutex);
+  watcher() = std::move(w);
+}
+
+uint64_t SoundClip::synthesisCount() { return syntheses.load(); }
 
 void SoundClip::setCacheFolder(std::string folder) { cacheFolderSetting() = std::move(folder); }
 const std::string& SoundClip::cacheFolder() { return cacheFolderSetting(); }
@@ -524,21 +612,24 @@ std::string SoundClip::cachePath(const Json& definition) {
 std::shared_ptr<SoundClip> SoundClip::fromSamples(std::string name, std::vector<int16_t> samples) {
   auto clip = std::make_shared<SoundClip>();
   clip->name_ = std::move(name);
+  clip->sampleCount_ = samples.size();
   clip->samples_ = std::move(samples);
+  clip->ready_.store(true, std::memory_order_release);
   return clip;
 }
 
 float SoundClip::peak() const {
   int m = 0;
-  for (int16_t s : samples_) m = std::max(m, std::abs(static_cast<int>(s)));
+  for (int16_t s : samples()) m = std::max(m, std::abs(static_cast<int>(s)));
   return m / 32767.f;
 }
 
 float SoundClip::rms() const {
-  if (samples_.empty()) return 0;
+  const auto& all = samples();
+  if (all.empty()) return 0;
   double sum = 0;
-  for (int16_t s : samples_) sum += static_cast<double>(s) * s;
-  return static_cast<float>(std::sqrt(sum / samples_.size()) / 32767.0);
+  for (int16_t s : all) sum += static_cast<double>(s) * s;
+  return static_cast<float>(std::sqrt(sum / all.size()) / 32767.0);
 }
 
 std::vector<uint8_t> SoundClip::wavBytes() const {
@@ -550,11 +641,12 @@ std::vector<uint8_t> SoundClip::wavBytes() const {
     out.push_back(static_cast<uint8_t>(v)), out.push_back(static_cast<uint8_t>(v >> 8));
   };
   const auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-  const uint32_t data = static_cast<uint32_t>(samples_.size() * 2);
+  const auto& all = samples();
+  const uint32_t data = static_cast<uint32_t>(all.size() * 2);
   tag("RIFF"), u32(36 + data), tag("WAVE");
   tag("fmt "), u32(16), u16(1), u16(1), u32(kSampleRate), u32(kSampleRate * 2), u16(2), u16(16);
   tag("data"), u32(data);
-  for (int16_t s : samples_) u16(static_cast<uint16_t>(s));
+  for (int16_t s : all) u16(static_cast<uint16_t>(s));
   return out;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
-// A sound, synthesised once when it is loaded from assets/sounds/*.json. There
-// are no sound files: every clip is layers of waveforms with envelopes, pitch
-// sweeps, note sequences and filters (format: docs/engine/audio.md).
+// A sound from assets/sounds/*.json. There are no sound files: every clip is
+// layers of waveforms with envelopes, pitch sweeps, note sequences and filters
+// (format: docs/engine/audio.md). A definition is checked when it is loaded;
+// its samples are synthesised (or read from the cache) once, when something
+// first asks for them, from whichever thread asks first.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,8 +21,8 @@ class SoundClip {
   static constexpr const char* kAssetFolder = "sounds";
   static constexpr int kSampleRate = 44100;
 
-  // Parses and synthesises a definition; null with `error` ("layers/0/wave: ...")
-  // when the data is malformed.
+  // Parses and checks a definition; null with `error` ("layers/0/wave: ...")
+  // when the data is malformed. Nothing is synthesised yet.
   static std::shared_ptr<SoundClip> fromJson(const std::string& name, const Json& definition, std::string& error);
   // Where synthesised clips are kept between runs ("" : nowhere, the default).
   // A clip is found there by a hash of its definition, so an edited definition
@@ -27,13 +32,33 @@ class SoundClip {
   static const std::string& cacheFolder();
   // The cache file a definition's samples are kept in ("" without a folder).
   static std::string cachePath(const Json& definition);
+  // Told of every clip fromJson makes, while set (null: nobody). The mixer
+  // backend uses it to start making each loaded clip's samples at once.
+  using LoadWatcher = std::function<void(const std::shared_ptr<const SoundClip>&)>;
+  static void setLoadWatcher(LoadWatcher watcher);
   // A clip from ready-made mono samples (tests, generated sounds).
   static std::shared_ptr<SoundClip> fromSamples(std::string name, std::vector<int16_t> samples);
 
+  SoundClip();
+  ~SoundClip();
+  SoundClip(const SoundClip&) = delete;
+  SoundClip& operator=(const SoundClip&) = delete;
+
   const std::string& name() const { return name_; }
-  // Mono, 16-bit signed, kSampleRate samples per second.
-  const std::vector<int16_t>& samples() const { return samples_; }
-  float length() const { return static_cast<float>(samples_.size()) / kSampleRate; }
+  // Mono, 16-bit signed, kSampleRate samples per second. The first call makes
+  // them (another thread's call meanwhile waits for that one); safe from any thread.
+  const std::vector<int16_t>& samples() const;
+  // Known from the definition: asking makes no samples.
+  size_t sampleCount() const { return sampleCount_; }
+  float length() const { return static_cast<float>(sampleCount_) / kSampleRate; }
+  // The samples are made.
+  bool ready() const { return ready_.load(std::memory_order_acquire); }
+  // Makes the samples now, as samples() does, but logs nothing from this thread:
+  // a warning (a cache folder that cannot be written) waits for the next
+  // samples() call. For a worker thread.
+  void prepare() const;
+  // Syntheses run in this process (cache reads not counted).
+  static uint64_t synthesisCount();
   // Peak and root-mean-square level, 0..1.
   float peak() const;
   float rms() const;
@@ -43,8 +68,16 @@ class SoundClip {
   bool writeWav(const std::string& path) const;
 
  private:
+  struct Recipe;
+  static std::vector<int16_t> synthesise(const Recipe& recipe, size_t count);
+  void make() const;
+
   std::string name_;
-  std::vector<int16_t> samples_;
+  size_t sampleCount_ = 0;
+  mutable std::once_flag made_;
+  mutable std::atomic<bool> ready_{false};
+  mutable std::unique_ptr<Recipe> recipe_;  // until the samples are made
+  mutable std::vector<int16_t> samples_;
 };
 
 }  // namespace engine

@@ -187,6 +187,46 @@ TEST(ShippedSounds, EveryClipSynthesisesToAnAudibleSoundOfItsLength) {
   EXPECT_GT(rmsBetween(*tune.get(), tune->length() - 0.1, tune->length()), 0.01);
 }
 
+// FNV-1a over a clip's samples, low byte first.
+uint64_t fingerprint(const std::vector<int16_t>& samples) {
+  uint64_t h = 1469598103934665603ull;
+  for (int16_t s : samples) {
+    const auto u = static_cast<uint16_t>(s);
+    h = (h ^ (u & 0xff)) * 1099511628211ull;
+    h = (h ^ (u >> 8)) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The samples of every shipped clip, exactly as the synthesis has always made
+// them: a clip made when it is first heard is the same clip, to the bit. (A
+// change to the synthesis that raises kSynthesisVersion changes these too.)
+TEST(ShippedSounds, SamplesAreExactlyThoseTheSynthesisHasAlwaysMade) {
+  struct Expect {
+    const char* name;
+    size_t count;
+    uint64_t fingerprint;
+  } clips[] = {
+      {"bow", 15435, 0xbf93bcf816fab711ull},
+      {"hitBody", 7938, 0x5724cdcc8ed9c36cull},
+      {"hitWood", 7056, 0x6f9e134218dc88c3ull},
+      {"score", 3528, 0x8617a9df6b310d3aull},
+      {"heal", 51189, 0x161e088e7e0589a7ull},
+      {"whoosh", 21168, 0x4ca885ab5a5d2840ull},
+      {"fanfare", 92514, 0xa8c5cdc6a4b95776ull},
+      {"menuTune", 352800, 0x76ea37af8d48131bull},
+  };
+  Assets::registerParser(SoundClip::kAssetFolder, &Assets::parseAs<SoundClip>);
+  for (auto& e : clips) {
+    std::string error;
+    auto clip = Assets::get<SoundClip>(e.name, &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_FLOAT_EQ(clip->length(), static_cast<float>(e.count) / SoundClip::kSampleRate) << e.name;
+    EXPECT_EQ(clip->samples().size(), e.count) << e.name;
+    EXPECT_EQ(fingerprint(clip->samples()), e.fingerprint) << e.name << ": 0x" << std::hex << fingerprint(clip->samples());
+  }
+}
+
 TEST(ShippedSounds, ABadClipFileNamesTheFileAndTheClip) {
   namespace fs = std::filesystem;
   const std::string saved = Assets::root();
