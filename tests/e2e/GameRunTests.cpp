@@ -95,6 +95,30 @@ TEST_F(GameRun, TheFirstMatchShowsTheHintOnceAndShoots) {
   EXPECT_EQ(ui->at("isPlay"), true);
 }
 
+// Runs without sound output play their sounds (the dump counts the plays) but
+// never synthesise one: nothing is written to the sound cache.
+TEST(SilentRuns, PlayTheirSoundsWithoutMakingAny) {
+  for (const char* mode : {"--headless", "--offscreen"}) {
+    ScratchFolder scratch;
+    const fs::path dir = scratch.path();
+    std::ofstream(dir / "input.txt") << kFirstShot;
+    const RunResult r = runProgram(QUIVER_BIN,
+                                   {mode, "--data-dir", (dir / "data").string(), "--fixed-dt", "0.016666667", "--seed",
+                                    "5", "--frames", "100", "--input", (dir / "input.txt").string(), "--dump-state",
+                                    (dir / "dump.json").string(), "--scene", "scene1"},
+                                   {}, dir);
+    ASSERT_EQ(r.status, 0) << mode << ": " << r.err;
+    const json dump = readJson(dir / "dump.json");
+    int plays = 0;
+    for (const auto& o : dump["objects"])
+      if (const json* source = componentOf(&o, "AudioSource")) plays += source->value("playCount", 0);
+    EXPECT_GT(plays, 0) << mode << ": the shot sounded";
+    const fs::path cache = dir / "data" / "cache" / "sounds";
+    EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache)) << mode << ": a sound was synthesised";
+    if (HasFailure()) scratch.keep();
+  }
+}
+
 TEST_F(GameRun, ConsentIsAskedOnceThenTheGameLoadsFiveSecondsAfterContinuing) {
   // The first run waits on the consent panel however long it stays.
   json dump = play("", 600, "scene0");

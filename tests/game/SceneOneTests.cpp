@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "GameFixture.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/SoundClip.h"
 #include "engine/data/Loader.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/platform/Ads.h"
@@ -11,6 +14,7 @@
 #include "game/match/Uimanager.h"
 #include "game/player/Arrow.h"
 #include "game/player/Controil.h"
+#include "game/sound/SoundManager.h"
 
 using namespace engine;
 using game::Controil;
@@ -93,6 +97,37 @@ TEST_F(SceneOne, TheSoundSwitchSilencesTheGame) {
   EXPECT_EQ(store().get("Sound"), 0);
   EXPECT_FALSE(find("HUD/setSound/SoundOn")->activeSelf());
   EXPECT_TRUE(find("HUD/setSound/SoundOff")->activeSelf());
+}
+
+// Without sound output the scene's plays are recorded as ever, and no clip is
+// synthesised: nothing asks for samples.
+class SceneOneSounds : public testing_support::GameFixture {};
+
+TEST_F(SceneOneSounds, PlaysAreRecordedAndNothingIsSynthesised) {
+  const uint64_t before = SoundClip::synthesisCount();
+  ASSERT_EQ(loadScene("scene1"), "");
+  step();
+  auto* recorder = engine().system<AudioSystem>()->backendAs<RecordingAudioBackend>();
+  ASSERT_NE(recorder, nullptr);
+  const auto music = recorder->eventsOf("play", "HUD/Music");
+  ASSERT_EQ(music.size(), 1u);
+  EXPECT_EQ(music[0].clip, "menuTune");
+  EXPECT_TRUE(music[0].loop);
+
+  ASSERT_NE(game::SoundManager::Instance, nullptr);
+  game::SoundManager::Instance->GetSoundArchiShoot();
+  const auto shots = recorder->eventsOf("play", "Sound/Archy/Archy1");
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].clip, "bow");
+  // The source sounds for the clip's length, known without its samples.
+  auto* bow = find("Sound/Archy/Archy1")->getComponent<AudioSource>();
+  const float length = bow->clip->length();
+  EXPECT_GT(length, 0.1f);
+  stepSeconds(length - 0.05f);
+  EXPECT_TRUE(bow->isPlaying());
+  stepSeconds(0.1f);
+  EXPECT_FALSE(bow->isPlaying());
+  EXPECT_EQ(SoundClip::synthesisCount(), before);
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "EngineFixture.h"
 #include "engine/audio/MixerAudioBackend.h"
 #include "engine/core/Engine.h"
 
@@ -34,3 +41,70 @@ TEST(MixerBackend, PlaysRestartsAndStopsOnItsOwnChannel) {
   mixer->setVolume(40, 0.f);  // silent, still sounding
   EXPECT_TRUE(mixer->sounding(40));
 }
+
+namespace {
+
+class MixerWorker : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    mixer = MixerAudioBackend::open(&error);
+    if (!mixer) GTEST_SKIP() << "no audio device: " << error;
+  }
+  void TearDown() override { SoundClip::setCacheFolder(""); }
+  static std::shared_ptr<SoundClip> load(const std::string& note) {
+    std::string error;
+    auto clip = SoundClip::fromJson(note, Json::parse(R"({"layers": [{"wave": "triangle", "note": ")" + note +
+                                                      R"(", "duration": 0.3}], "echo": {"delay": 0.1}})"),
+                                    error);
+    EXPECT_TRUE(clip) << error;
+    return clip;
+  }
+  // The worker has made the clip (a generous bound: a stuck worker fails, a slow one does not).
+  static bool becomesReady(const SoundClip& clip) {
+    for (int i = 0; i < 60000 && !clip.ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return clip.ready();
+  }
+  std::unique_ptr<MixerAudioBackend> mixer;
+};
+
+TEST_F(MixerWorker, ClipsLoadedWhileItIsOpenAreMadeOnItsThreadOnceEach) {
+  const uint64_t before = SoundClip::synthesisCount();
+  auto first = load("A4");
+  EXPECT_TRUE(becomesReady(*first)) << "nobody asked for its samples: the worker made them";
+
+  // Clips played as soon as they are loaded sound at once, whoever makes them.
+  std::vector<std::shared_ptr<SoundClip>> clips;
+  for (const char* note : {"C4", "D4", "E4", "F4", "G4", "B4"}) clips.push_back(load(note));
+  const SceneObject& source = *engine().createObject("S", nullptr);
+  mixer->play(0, clips.back(), 1.f, false, source);
+  EXPECT_TRUE(clips.back()->ready());
+  EXPECT_TRUE(mixer->sounding(0));
+
+  // Closing with clips still queued leaves them to whoever asks later.
+  mixer.reset();
+  for (auto& c : clips) EXPECT_EQ(c->samples().size(), c->sampleCount()) << c->name();
+  EXPECT_EQ(SoundClip::synthesisCount(), before + 1 + clips.size()) << "every clip made exactly once";
+  const uint64_t closed = SoundClip::synthesisCount();
+  auto later = load("A5");
+  EXPECT_FALSE(later->ready());
+  EXPECT_EQ(SoundClip::synthesisCount(), closed) << "a closed mixer takes no more clips";
+}
+
+// The worker logs nothing itself: a cache folder it cannot write is told on
+// the game thread, when the clip is first played.
+TEST_F(MixerWorker, AWarningFromTheWorkerIsToldWhenTheClipIsPlayed) {
+  const std::filesystem::path blocker =
+      std::filesystem::temp_directory_path() / ("quiver-mixer-cache-" + std::to_string(::getpid()));
+  std::ofstream(blocker.string()) << "a file where the folder should be";
+  SoundClip::setCacheFolder((blocker / "sounds").string());
+  auto clip = load("A4");
+  ASSERT_TRUE(becomesReady(*clip));
+  EXPECT_FALSE(loggedContaining("sounds cannot be kept in"));
+  mixer->play(0, clip, 1.f, false, *engine().createObject("S", nullptr));
+  EXPECT_TRUE(loggedContaining("sounds cannot be kept in"));
+  std::filesystem::remove(blocker);
+}
+
+}  // namespace

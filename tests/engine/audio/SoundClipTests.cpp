@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -227,6 +229,39 @@ TEST(ShippedSounds, SamplesAreExactlyThoseTheSynthesisHasAlwaysMade) {
   }
 }
 
+// A clip is checked at load and made when its samples are first asked for:
+// its length is known before, and two threads asking at once get one synthesis.
+TEST(SoundClipSynthesis, SamplesAreMadeOnceOnFirstUseFromWhicheverThreadAsks) {
+  const char* json = R"({"layers": [{"wave": "saw", "note": "C4", "duration": 0.4, "filter": {"cutoff": 900}}],
+                         "echo": {"delay": 0.05}})";
+  const uint64_t before = SoundClip::synthesisCount();
+  auto clip = synth(json);
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(SoundClip::synthesisCount(), before) << "loading synthesises nothing";
+  EXPECT_FALSE(clip->ready());
+  const float length = clip->length();
+
+  std::atomic<int> waiting{2};
+  const std::vector<int16_t>* seen[2] = {nullptr, nullptr};
+  auto ask = [&](int i) {
+    waiting.fetch_sub(1);
+    while (waiting.load() > 0) std::this_thread::yield();
+    seen[i] = &clip->samples();
+  };
+  std::thread a(ask, 0), b(ask, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(SoundClip::synthesisCount(), before + 1);
+  EXPECT_TRUE(clip->ready());
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(clip->samples().size(), clip->sampleCount());
+  EXPECT_FLOAT_EQ(length, static_cast<float>(clip->samples().size()) / SoundClip::kSampleRate);
+  // Asking again, or for what is made from the samples, makes nothing more.
+  clip->peak(), clip->rms(), clip->wavBytes();
+  EXPECT_EQ(SoundClip::synthesisCount(), before + 1);
+  EXPECT_EQ(synth(json)->samples(), clip->samples()) << "the same definition makes the same samples";
+}
+
 TEST(ShippedSounds, ABadClipFileNamesTheFileAndTheClip) {
   namespace fs = std::filesystem;
   const std::string saved = Assets::root();
@@ -307,6 +342,15 @@ TEST_F(SoundCache, KeptSamplesAreReadBackAndBadFilesAreMadeAnew) {
       {"a huge count", [](const std::string& b) {
          std::string o = b;
          o[23] = 0x7f;
+         return o;
+       }},
+      {"whole, but not the definition's length", [](const std::string& b) {
+         // One sample fewer, its count to match: the clip's length would not be its samples'.
+         std::string o = b.substr(0, b.size() - 2);
+         uint64_t count = 0;
+         for (int i = 0; i < 8; ++i) count |= static_cast<uint64_t>(static_cast<unsigned char>(o[16 + i])) << (8 * i);
+         --count;
+         for (int i = 0; i < 8; ++i) o[16 + i] = static_cast<char>((count >> (8 * i)) & 0xff);
          return o;
        }},
   };
