@@ -598,7 +598,10 @@ void SoundClip::setLoadWatcher(LoadWatcher w) {
 
 uint64_t SoundClip::synthesisCount() { return syntheses.load(); }
 
-void SoundClip::setCacheFolder(std::string folder) { cacheFolderSetting() = std::move(folder); }
+void SoundClip::setCacheFolder(std::string folder) {
+  cacheFolderSetting() = std::move(folder);
+  cacheWarned.store(false);  // a folder that cannot be written is warned about once per setting
+}
 const std::string& SoundClip::cacheFolder() { return cacheFolderSetting(); }
 
 std::string SoundClip::cachePath(const Json& definition) {
