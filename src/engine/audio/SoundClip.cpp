@@ -89,6 +89,7 @@ thread_local bool quietThread = false;
 std::atomic<bool> cacheWarned{false};
 std::mutex pendingMutex;
 std::string pendingWarning;
+std::atomic<bool> warningWaits{false};
 
 void warnOnce(const std::string& text) {
   if (cacheWarned.exchange(true)) return;
@@ -98,14 +99,16 @@ void warnOnce(const std::string& text) {
   }
   std::lock_guard<std::mutex> lock(pendingMutex);
   pendingWarning = text;
+  warningWaits.store(true);
 }
 
 void tellPendingWarning() {
-  if (quietThread) return;
+  if (quietThread || !warningWaits.load()) return;
   std::string text;
   {
     std::lock_guard<std::mutex> lock(pendingMutex);
     text.swap(pendingWarning);
+    warningWaits.store(false);
   }
   if (!text.empty()) Log::warning(text);
 }
