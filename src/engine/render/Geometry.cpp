@@ -131,6 +131,119 @@ void drawRun(SDL_Renderer* renderer, const std::vector<GeometryVertex>& v, const
 }
 }  // namespace
 
+namespace {
+// SDL's software renderer fills a triangle by testing the centre of every pixel
+// of its bounding box against its edges, so a long thin triangle costs its whole
+// box. The same pixels of an opaque one-colour triangle are found here row by
+// row, the way SDL finds them: corners cut towards zero to whole pixels, doubled
+// (SDL works in half pixels), centres tested against each edge and a centre on
+// an edge kept by the top-left rule. Each run of rows with the same span becomes
+// one rectangle, filled unblended with the triangle's colour.
+int64_t floorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+struct HalfPixel {
+  int64_t x, y;
+};
+
+int64_t edgeCross(HalfPixel a, HalfPixel b, int64_t cx, int64_t cy) {
+  return (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
+}
+
+bool topLeft(HalfPixel a, HalfPixel b, bool clockwise) {
+  if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
+  return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+// False when a corner is too far out to follow SDL's 32-bit arithmetic exactly
+// (or is not a number): such a triangle is left to SDL.
+template <class Rect>
+bool opaqueTriangleRects(const GeometryVertex* const corner[3], int viewW, int viewH, std::vector<Rect>& out) {
+  constexpr float kLimit = 8000.f;
+  HalfPixel d[3];
+  for (int i = 0; i < 3; ++i) {
+    const float x = corner[i]->x, y = corner[i]->y;
+    if (!(std::abs(x) < kLimit && std::abs(y) < kLimit)) return false;
+    d[i] = HalfPixel{2 * static_cast<int64_t>(static_cast<int>(x)), 2 * static_cast<int64_t>(static_cast<int>(y))};
+  }
+  const int64_t area = edgeCross(d[0], d[1], d[2].x, d[2].y);
+  if (area == 0) return true;  // a flat triangle fills nothing
+  const bool clockwise = area > 0;
+  const int64_t sign = clockwise ? 1 : -1;
+  const int64_t minX = std::min({d[0].x, d[1].x, d[2].x}) / 2, maxX = std::max({d[0].x, d[1].x, d[2].x}) / 2;
+  const int64_t minY = std::min({d[0].y, d[1].y, d[2].y}) / 2, maxY = std::max({d[0].y, d[1].y, d[2].y}) / 2;
+  const int64_t x0 = std::max<int64_t>(minX, 0), x1 = std::min<int64_t>(maxX, viewW);  // columns [x0, x1)
+  const int64_t y0 = std::max<int64_t>(minY, 0), y1 = std::min<int64_t>(maxY, viewH);  // rows [y0, y1)
+  // Edge k runs from p to q; a centre (X, Y) is inside when
+  // sign * cross(p, q, X, Y) + bias >= 0 for all three.
+  const HalfPixel p[3] = {d[1], d[2], d[0]}, q[3] = {d[2], d[0], d[1]};
+  int64_t bias[3];
+  for (int k = 0; k < 3; ++k) bias[k] = topLeft(p[k], q[k], clockwise) ? 0 : -1;
+  Rect* open = nullptr;
+  for (int64_t y = y0; y < y1; ++y) {
+    const int64_t cy = 2 * y + 1;
+    int64_t lo = x0, hi = x1 - 1;  // columns kept, inclusive
+    for (int k = 0; k < 3 && lo <= hi; ++k) {
+      // sign * ((qx - px) * (cy - py) - (qy - py) * (2x + 1 - px)) + bias >= 0,
+      // that is slope * x <= limit.
+      const int64_t slope = sign * 2 * (q[k].y - p[k].y);
+      const int64_t limit = sign * ((q[k].x - p[k].x) * (cy - p[k].y) - (q[k].y - p[k].y) * (1 - p[k].x)) + bias[k];
+      if (slope == 0) {
+        if (limit < 0) hi = lo - 1;
+      } else if (slope > 0) {
+        hi = std::min(hi, floorDiv(limit, slope));
+      } else {
+        lo = std::max(lo, -floorDiv(limit, -slope));  // x >= ceil(limit / slope)
+      }
+    }
+    if (lo > hi) {
+      open = nullptr;
+      continue;
+    }
+    if (open && open->x == lo && open->w == hi - lo + 1 && open->y + open->h == y) {
+      ++open->h;
+      continue;
+    }
+    out.push_back(Rect{static_cast<int>(lo), static_cast<int>(y), static_cast<int>(hi - lo + 1), 1});
+    open = &out.back();
+  }
+  return true;
+}
+
+// Whether SDL's software renderer, meeting triangle `b` just after triangle `a`
+// in one call, takes the two for an axis-aligned rectangle of one colour and
+// fills that rectangle in place of the triangles (as SDL 2 does).
+bool sdlTakesForRectangle(const std::vector<GeometryVertex>& v, const int* a, const int* b) {
+  int shared = 0;
+  for (int j = 0; j < 3; ++j) shared += (a[j] == b[0] || a[j] == b[1] || a[j] == b[2]) ? 1 : 0;
+  if (shared != 2) return false;
+  const int k0 = b[0], k1 = b[1], k2 = b[2];
+  const GeometryVertex &p0 = v[k0], &p1 = v[k1], &p2 = v[k2];
+  int top, bottom;  // the corners least and most in both x and y
+  if (p0.x <= p1.x && p0.y <= p1.y)
+    top = (p0.x <= p2.x && p0.y <= p2.y) ? k0 : k2;
+  else
+    top = (p1.x <= p2.x && p1.y <= p2.y) ? k1 : k2;
+  if (p0.x >= p1.x && p0.y >= p1.y)
+    bottom = (p0.x >= p2.x && p0.y >= p2.y) ? k0 : k2;
+  else
+    bottom = (p1.x >= p2.x && p1.y >= p2.y) ? k1 : k2;
+  const int c = (k0 != top && k0 != bottom) ? k0 : (k1 != top && k1 != bottom) ? k1 : k2;
+  const int c2 = (a[0] != top && a[0] != bottom) ? a[0] : (a[1] != top && a[1] != bottom) ? a[1] : a[2];
+  const GeometryVertex &t = v[top], &o = v[bottom];
+  for (int corner : {c, c2}) {
+    const GeometryVertex& q = v[corner];
+    if (!((t.x == q.x && o.y == q.y) || (t.y == q.y && o.x == q.x))) return false;
+  }
+  auto same = [](const GeometryVertex& x, const GeometryVertex& y) {
+    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+  };
+  return same(t, o) && same(t, v[c]) && same(t, v[c2]);
+}
+}  // namespace
+
 void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
   if (!renderer || indices.empty()) return;
   std::vector<GeometryVertex>& flipped = flipped_;
@@ -141,10 +254,129 @@ void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
   const int n = static_cast<int>(indices.size());
   int start = 0;
   bool runOpaque = false;
+  // The pixels of triangles are worked out here only when the renderer draws
+  // these coordinates 1:1 (no scale, no logical size).
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+  int logicalW = 0, logicalH = 0;
+  SDL_RenderGetLogicalSize(renderer, &logicalW, &logicalH);
+  const bool plainPixels = scaleX == 1.f && scaleY == 1.f && logicalW == 0 && logicalH == 0;
+  SDL_Rect view{};
+  SDL_RenderGetViewport(renderer, &view);
+  static_assert(sizeof(PixelRect) == sizeof(SDL_Rect) && offsetof(PixelRect, h) == offsetof(SDL_Rect, h));
+  std::vector<PixelRect>& rects = rects_;
+  auto drawOpaque = [&](int first, int end) {
+    rects.clear();
+    const GeometryVertex* rectColour = nullptr;
+    auto fillRects = [&] {
+      if (!rects.empty()) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, rectColour->r, rectColour->g, rectColour->b, 255);
+        SDL_RenderFillRects(renderer, reinterpret_cast<const SDL_Rect*>(rects.data()), static_cast<int>(rects.size()));
+        rects.clear();
+      }
+    };
+    // SDL pairs triangles into rectangles as it meets them; those pairs are left
+    // to it, and so is every triangle that is not one colour or lies far out.
+    auto drawTriangle = [&](int t) {
+      const GeometryVertex* corner[3] = {&flipped[indices[t]], &flipped[indices[t + 1]], &flipped[indices[t + 2]]};
+      const auto sameColour = [](const GeometryVertex* a, const GeometryVertex* b) {
+        return a->r == b->r && a->g == b->g && a->b == b->b;
+      };
+      const bool oneColour = sameColour(corner[0], corner[1]) && sameColour(corner[1], corner[2]);
+      if (plainPixels && oneColour) {
+        if (rectColour && !sameColour(rectColour, corner[0])) fillRects();
+        rectColour = corner[0];
+        if (opaqueTriangleRects(corner, view.w, view.h, rects)) return;
+      }
+      fillRects();
+      drawRun(renderer, flipped, indices.data() + t, 3, SDL_BLENDMODE_NONE);
+    };
+    int pending = -1;  // the triangle SDL would hold, waiting to see if the next one pairs with it
+    for (int t = first; t + 2 < end; t += 3) {
+      if (pending < 0) {
+        pending = t;
+      } else if (sdlTakesForRectangle(flipped, indices.data() + pending, indices.data() + t)) {
+        fillRects();
+        drawRun(renderer, flipped, indices.data() + pending, 6, SDL_BLENDMODE_NONE);
+        pending = -1;
+      } else {
+        drawTriangle(pending);
+        pending = t;
+      }
+    }
+    if (pending >= 0) drawTriangle(pending);
+    fillRects();
+  };
+  // SDL blends each translucent triangle through a surface the size of its
+  // bounding box (cut to the clip rectangle), so a long thin triangle is drawn
+  // several times, each clipped to a band of its rows around the pixels it
+  // covers there: every pixel is still blended once, with the colour SDL gives
+  // it from the whole triangle. One that covers no pixel is not drawn.
+  const bool clipFree = plainPixels && !SDL_RenderIsClipEnabled(renderer);
+  auto drawBlended = [&](int first, int end) {
+    if (!clipFree) {
+      drawRun(renderer, flipped, indices.data() + first, end - first, SDL_BLENDMODE_BLEND);
+      return;
+    }
+    int callStart = first;
+    bool clipped = false;
+    auto drawAlone = [&](int t) {
+      const GeometryVertex* corner[3] = {&flipped[indices[t]], &flipped[indices[t + 1]], &flipped[indices[t + 2]]};
+      rects.clear();
+      if (!opaqueTriangleRects(corner, view.w, view.h, rects)) return;  // left in the call
+      if (t > callStart) {
+        if (clipped) SDL_RenderSetClipRect(renderer, nullptr);
+        clipped = false;
+        drawRun(renderer, flipped, indices.data() + callStart, t - callStart, SDL_BLENDMODE_BLEND);
+      }
+      callStart = t + 3;
+      // Rows of spans gathered into bands while a band's box stays small
+      // beside what a surface of its own costs.
+      constexpr long kBandCost = 256;
+      size_t i = 0;
+      while (i < rects.size()) {
+        SDL_Rect band{rects[i].x, rects[i].y, rects[i].w, rects[i].h};
+        long covered = static_cast<long>(band.w) * band.h;
+        size_t j = i + 1;
+        for (; j < rects.size(); ++j) {
+          const PixelRect& r = rects[j];
+          const int x0 = std::min(band.x, r.x), x1 = std::max(band.x + band.w, r.x + r.w);
+          const int y1 = r.y + r.h;
+          const long grown = static_cast<long>(x1 - x0) * (y1 - band.y);
+          const long more = covered + static_cast<long>(r.w) * r.h;
+          if (grown - more > kBandCost) break;
+          band = SDL_Rect{x0, band.y, x1 - x0, y1 - band.y};
+          covered = more;
+        }
+        SDL_RenderSetClipRect(renderer, &band);
+        clipped = true;
+        drawRun(renderer, flipped, indices.data() + t, 3, SDL_BLENDMODE_BLEND);
+        i = j;
+      }
+    };
+    int pending = -1;  // as in drawOpaque: SDL's own rectangles are left to it
+    for (int t = first; t + 2 < end; t += 3) {
+      if (pending < 0) {
+        pending = t;
+      } else if (sdlTakesForRectangle(flipped, indices.data() + pending, indices.data() + t)) {
+        pending = -1;
+      } else {
+        drawAlone(pending);
+        pending = t;
+      }
+    }
+    if (pending >= 0) drawAlone(pending);
+    if (clipped) SDL_RenderSetClipRect(renderer, nullptr);
+    if (end > callStart) drawRun(renderer, flipped, indices.data() + callStart, end - callStart, SDL_BLENDMODE_BLEND);
+  };
   auto flush = [&](int end) {
-    if (end > start)
-      drawRun(renderer, flipped, indices.data() + start, end - start,
-              runOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (end > start) {
+      if (runOpaque)
+        drawOpaque(start, end);
+      else
+        drawBlended(start, end);
+    }
     start = end;
   };
   size_t nextRect = 0;

@@ -52,6 +52,10 @@ class GeometryBatch {
   // Draws everything with the y axis flipped into SDL's top-left pixels, in
   // order: opaque triangles unblended, rectangles as filled rectangles (SDL's
   // software renderer blends each triangle through a surface of its own).
+  // SDL's software renderer walks every pixel of a triangle's bounding box, so
+  // the pixels it would give an opaque one-colour triangle are filled as
+  // rectangles, and a translucent triangle is drawn clipped to bands of rows
+  // close around what it covers; the picture is SDL's own, pixel for pixel.
   // Nothing happens with a null renderer.
   void draw(SDL_Renderer* renderer, int screenHeight) const;
 
@@ -61,6 +65,10 @@ class GeometryBatch {
  private:
   std::vector<int> rectStarts_;  // where each rect()'s six indices begin, in order
   mutable std::vector<GeometryVertex> flipped_;  // the vertices in SDL's pixels, kept between draws
+  struct PixelRect {
+    int x, y, w, h;  // laid out as SDL_Rect
+  };
+  mutable std::vector<PixelRect> rects_;  // a triangle's rows of pixels, kept between draws
 };
 
 // A closed loop of a mesh's points whose edge is softened when drawn; a hole's

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -71,6 +72,66 @@ const Case kCases[] = {
        b.lineStrip({{5, 100}, {80, 20}, {155, 100}}, 6.f, Color{0.2f, 0.8f, 0.3f, 1});
        b.polygon({{70, 70}, {130, 60}, {110, 115}}, kHalfBlue);
        b.rect({10, 10}, {40, 40}, kRed);
+     }},
+    {"opaque triangles, thin, overlapping, past the edges", true, [](GeometryBatch& b) {
+       // Corners on fractions, whole pixels and negative fractions, both windings;
+       // each colour is used by a run of triangles and then again later.
+       unsigned seed = 12345;
+       auto next = [&seed](float lo, float hi) {
+         seed = seed * 1103515245u + 12345u;
+         return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xffff) / 65535.f;
+       };
+       const Color colours[] = {kRed, Color{0.2f, 0.8f, 0.3f, 1}, Color{0.1f, 0.3f, 0.9f, 1}};
+       for (int i = 0; i < 300; ++i) {
+         const Color& c = colours[(i / 7) % 3];
+         const bool whole = i % 5 == 0;
+         auto corner = [&] {
+           Vec2 p(next(-60, kW + 60), next(-60, kH + 60));
+           return whole ? Vec2(std::round(p.x), std::round(p.y)) : p;
+         };
+         const Vec2 a = corner(), d = corner();
+         // Every third one a sliver: its last corner just off the line through the others.
+         const Vec2 e = i % 3 == 0 ? a + (d - a) * next(0.1f, 0.9f) + Vec2(next(-1.5f, 1.5f), next(-1.5f, 1.5f)) : corner();
+         b.addTriangle(b.addVertex(a, c), b.addVertex(d, c), b.addVertex(e, c));
+       }
+       // Last, over them: two triangles making an axis-aligned rectangle, wound
+       // so SDL fills it as one, after a triangle or two.
+       for (int i = 0; i < 40; ++i) {
+         const Color& c = colours[i % 3];
+         const Vec2 lo(next(-20, kW), next(-20, kH)), hi = lo + Vec2(next(1, 20), next(1, 16));
+         for (int k = 0; k < 1 + i % 2; ++k)
+           b.addTriangle(b.addVertex(lo, c), b.addVertex(lo + Vec2(next(-9, 9), next(-9, 9)), c),
+                         b.addVertex(hi + Vec2(next(-9, 9), next(-9, 9)), c));
+         const int p = b.addVertex(Vec2(lo.x, hi.y), c), q = b.addVertex(lo, c);
+         const int r = b.addVertex(Vec2(hi.x, lo.y), c), s = b.addVertex(hi, c);
+         b.addTriangle(p, q, r);
+         b.addTriangle(r, s, p);
+       }
+     }},
+    {"translucent slivers, fans and rectangles", true, [](GeometryBatch& b) {
+       // Long thin triangles with colours fading along them, over each other and
+       // past the screen's edges, among translucent rectangles made of two triangles.
+       unsigned seed = 777;
+       auto next = [&seed](float lo, float hi) {
+         seed = seed * 1103515245u + 12345u;
+         return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xffff) / 65535.f;
+       };
+       for (int i = 0; i < 200; ++i) {
+         const Color c0{next(0, 1), next(0, 1), next(0, 1), next(0.05f, 1)};
+         const Color c1{next(0, 1), next(0, 1), next(0, 1), i % 4 == 0 ? 0.f : next(0, 1)};
+         const Vec2 a(next(-40, kW + 40), next(-40, kH + 40)), d(next(-40, kW + 40), next(-40, kH + 40));
+         const Vec2 e = i % 2 == 0 ? a + (d - a) * next(0.1f, 0.9f) + Vec2(next(-3, 3), next(-3, 3))
+                                   : Vec2(next(-40, kW + 40), next(-40, kH + 40));
+         b.addTriangle(b.addVertex(a, c0), b.addVertex(d, c1), b.addVertex(e, c1));
+         if (i % 9 == 0) {
+           const Vec2 lo(next(0, kW), next(0, kH)), hi = lo + Vec2(next(1, 40), next(1, 30));
+           const int p = b.addVertex(Vec2(lo.x, hi.y), c0), q = b.addVertex(lo, c0);
+           const int r = b.addVertex(Vec2(hi.x, lo.y), c0), s = b.addVertex(hi, c0);
+           b.addTriangle(p, q, r);
+           b.addTriangle(r, s, p);
+         }
+       }
+       b.polygon({{-30, 5}, {190, 12}, {185, 14}, {60, 9}}, Color{0.9f, 0.9f, 0.2f, 0.6f});
      }},
 };
 
