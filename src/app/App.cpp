@@ -17,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "engine/data/Fields.h"
 #include "engine/input/InputSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
@@ -53,7 +54,7 @@ std::vector<std::string> buildScenesSetting() {
   }
   for (const auto& name : *list) {
     if (name.is_string()) out.push_back(name.get<std::string>());
-    else engine::Log::warning("settings: \"buildScenes\" holds " + name.dump() + ", not a scene name");
+    else engine::Log::warning("settings: \"buildScenes\" holds " + engine::detail::summary(name) + ", not a scene name");
   }
   return out;
 }

@@ -187,6 +187,18 @@ TEST_F(QuiverRun, TheDumpKeepsTheMostRecentLogLinesAndSaysHowManyWentWhileStanda
   EXPECT_EQ(end["platform"]["urlsDropped"], 0);
 }
 
+TEST_F(QuiverRun, ASettingThatIsNoSceneNameIsWarnedAboutInOneShortLine) {
+  std::string numbers = "[0";
+  for (int i = 1; i < 3000; ++i) numbers += "," + std::to_string(i);
+  std::ofstream(assets_ / "settings.json") << R"({"buildScenes": ["probe", )" + numbers + R"(]], "startScene": "probe"})";
+  const RunResult r = probe(headless({"--frames", "2"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t at = r.err.find("\"buildScenes\" holds ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+  EXPECT_LT(line.size(), 160u) << line;
+}
+
 TEST_F(QuiverRun, AQuitBeforeTheLastFrameSavesAndStillWritesTheDump) {
   const RunResult r = probe(headless({"--scene", "quit", "--frames", "100", "--dump-state", file("end.json"),
                                       "--dump-state", "50:" + file("late.json")}));
