@@ -3,11 +3,10 @@
 // (nothing drawn or heard). Named templates, sprites and sounds come from the
 // shipped assets.
 //
-// A text holding "objects" is loaded as a scene file. Any other text is loaded
-// as a template's body: the one object of a scene, which is how a template's
-// root is built. Either way the load must return (an error is fine) and a
-// fresh engine is made for each input, so no input leaves anything behind for
-// the next.
+// A text holding "objects" is loaded as a scene file. Any other text is
+// checked as a template file, the way the loader reads and trial-builds one.
+// Either way the load must return (an error is fine) and a fresh engine is
+// made for each input, so no input leaves anything behind for the next.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  if (text.find("\"objects\"") == std::string::npos) text = "{\"objects\": [" + text + "]}";
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const bool scene = text.find("\"objects\"") != std::string::npos;
   engine::Log::clear();
   {
     engine::Engine engine;
@@ -55,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::addModuleSystems(engine, app::Backend{});
     engine.addSystem(std::make_unique<engine::Platform>()).setDataFolder(*dataFolder);
     engine.addSystem(std::make_unique<engine::PersistentStore>());
-    const std::string error = engine::loadSceneJson(engine, text, "fuzz.json");
+    const std::string error = scene ? engine::loadSceneJson(engine, text, "fuzz.json")
+                                    : engine::checkTemplateJson(text, "Fuzzed", "fuzz.json");
     if (showResult) std::fprintf(stderr, "scene fuzz: %s\n", error.empty() ? "loaded" : error.c_str());
   }
   engine::Log::clear();
