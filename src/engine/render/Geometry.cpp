@@ -254,13 +254,16 @@ void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
   const int n = static_cast<int>(indices.size());
   int start = 0;
   bool runOpaque = false;
-  // The pixels of triangles are worked out here only when the renderer draws
-  // these coordinates 1:1 (no scale, no logical size).
+  // The pixels of triangles and rectangles are worked out here only for SDL's
+  // software renderer (whose rules they follow: a GPU renderer rasterises by
+  // its own) drawing these coordinates 1:1 (no scale, no logical size).
+  SDL_RendererInfo info{};
+  const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   float scaleX = 1, scaleY = 1;
   SDL_RenderGetScale(renderer, &scaleX, &scaleY);
   int logicalW = 0, logicalH = 0;
   SDL_RenderGetLogicalSize(renderer, &logicalW, &logicalH);
-  const bool plainPixels = scaleX == 1.f && scaleY == 1.f && logicalW == 0 && logicalH == 0;
+  const bool plainPixels = software && scaleX == 1.f && scaleY == 1.f && logicalW == 0 && logicalH == 0;
   SDL_Rect view{};
   SDL_RenderGetViewport(renderer, &view);
   static_assert(sizeof(PixelRect) == sizeof(SDL_Rect) && offsetof(PixelRect, h) == offsetof(SDL_Rect, h));
@@ -382,7 +385,7 @@ void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
   size_t nextRect = 0;
   for (int t = 0; t + 2 < n;) {
     while (nextRect < rectStarts_.size() && rectStarts_[nextRect] < t) ++nextRect;
-    if (nextRect < rectStarts_.size() && rectStarts_[nextRect] == t && t + 5 < n) {
+    if (plainPixels && nextRect < rectStarts_.size() && rectStarts_[nextRect] == t && t + 5 < n) {
       flush(t);
       // The pixels SDL's triangles would cover: corners cut to whole pixels.
       const GeometryVertex& lo = flipped[indices[t]];

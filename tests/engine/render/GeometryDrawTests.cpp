@@ -159,4 +159,51 @@ TEST(GeometryDraw, EveryShapeDrawsThePixelsOfItsBlendedTriangles) {
   }
 }
 
+// A renderer that rasterises by its own rules (a GPU one, in a window) takes
+// none of the shortcuts worked out for the software renderer: every shape
+// comes out as its triangles drawn plainly on that same renderer. Runs where
+// a window can open (scripts/test runs this under Xvfb); skipped elsewhere.
+TEST(GeometryDraw, AGpuRendererDrawsEveryShapeAsItsTrianglesDrawnPlainly) {
+  if (std::getenv("QUIVER_WINDOW_TESTS") == nullptr) GTEST_SKIP() << "set QUIVER_WINDOW_TESTS=1 with a display";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("geometry", 0, 0, kW, kH, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  SDL_RendererInfo info{};
+  if (!r || SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) {
+    if (r) SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    GTEST_SKIP() << "no GPU renderer here";
+  }
+  auto picture = [&](auto&& draw) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    background(r);
+    draw();
+    std::vector<Uint32> px(kW * kH);
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kW * 4);
+    SDL_RenderPresent(r);
+    return px;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GeometryBatch batch;
+    c.build(batch);
+    const std::vector<Uint32> fast = picture([&] { batch.draw(r, kH); });
+    const std::vector<Uint32> plain = picture([&] { drawPlainly(batch, r); });
+    int differ = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+      int d = 0;
+      for (int shift : {0, 8, 16})
+        d = std::max(d, std::abs(static_cast<int>((fast[i] >> shift) & 0xff) - static_cast<int>((plain[i] >> shift) & 0xff)));
+      differ += d > 2;
+    }
+    EXPECT_EQ(differ, 0);
+  }
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
