@@ -243,12 +243,6 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     PairKey key;
     Handle<Collider2D> a, b;
   };
-  // A fixture in the swept-trigger pass: its bounds over the whole step.
-  struct SweptFixture {
-    b2Fixture* f;
-    uint64_t serial;
-    b2AABB box;
-  };
 
   b2World world{toB2(kDefaultGravity)};
   b2Body* ground = nullptr;
@@ -285,7 +279,6 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
   std::vector<FreeFallBody*> fallOrder;
   std::vector<std::pair<int, uint64_t>> fallKeys;
   std::vector<PairKey> now, begun, sweptNow, sweptBegun, entering;
-  std::vector<SweptFixture> sweptMoved;
   std::vector<Event> events, exits, exitBatch;
   std::vector<Touch> nextTouching;
   std::vector<Handle<Component>> targets;
@@ -297,7 +290,6 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     targets.reserve(64);
     touching.reserve(256);
     nextTouching.reserve(256);
-    sweptMoved.reserve(256);
     // Projection scratch with room for a long edge chain.
     pointScratch.reserve(64);
     shapeScratch.points.reserve(b2_maxPolygonVertices);
@@ -999,21 +991,32 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     return false;
   }
 
+  // A fixture's bounds over the whole step: where it began and where it ended.
+  b2AABB sweptBox(b2Fixture* f) const {
+    b2Body* body = f->GetBody();
+    b2AABB box;
+    f->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+    if (const BodyRec* rec = recOf(body); rec && rec->movedInStep) {
+      b2AABB before;
+      f->GetShape()->ComputeAABB(&before, rec->startXf, 0);
+      box.Combine(before);
+    }
+    return box;
+  }
+
   // One candidate pair of the swept-trigger pass, cheapest tests first.
-  void sweepPair(const SweptFixture& e, const SweptFixture& o) {
-    if (e.serial == o.serial) return;
-    if (!e.f->IsSensor() && !o.f->IsSensor()) return;
-    b2Body* ba = e.f->GetBody();
-    b2Body* bb = o.f->GetBody();
+  void sweepPair(b2Fixture* fa, uint64_t sa, b2Fixture* fb, uint64_t sb) {
+    b2Body* ba = fa->GetBody();
+    b2Body* bb = fb->GetBody();
     if (ba == bb) return;
     if (ba->GetType() != b2_dynamicBody && bb->GetType() != b2_dynamicBody) return;
-    if (!b2TestOverlap(e.box, o.box)) return;
-    const PairKey key{std::min(e.serial, o.serial), std::max(e.serial, o.serial), true};
+    if (!b2TestOverlap(sweptBox(fa), sweptBox(fb))) return;
+    const PairKey key{std::min(sa, sb), std::max(sa, sb), true};
     if (contains(now, key) || contains(begun, key) || findTouching(key)) return;
     if (jointed(ba, bb)) return;
     b2TOIInput in;
-    in.proxyA.Set(e.f->GetShape(), 0);
-    in.proxyB.Set(o.f->GetShape(), 0);
+    in.proxyA.Set(fa->GetShape(), 0);
+    in.proxyB.Set(fb->GetShape(), 0);
     in.sweepA = sweepOf(ba);
     in.sweepB = sweepOf(bb);
     in.tMax = 1;
@@ -1022,7 +1025,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
     if (out.state != b2TOIOutput::e_touching && out.state != b2TOIOutput::e_overlapped) return;
     // Overlapping at the end: Box2D makes the contact only in the next step,
     // so count it as touching now. Otherwise they met and parted within the step.
-    if (b2TestOverlap(e.f->GetShape(), 0, o.f->GetShape(), 0, ba->GetTransform(), bb->GetTransform()))
+    if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, ba->GetTransform(), bb->GetTransform()))
       sweptNow.push_back(key);
     else
       sweptBegun.push_back(key);
@@ -1030,56 +1033,24 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
 
   // Box2D's continuous collision skips sensors, so a small trigger can cross a
   // thin part within one step. Every pair with a trigger in it that touched
-  // neither before nor after the step, and whose bounds over the step meet, is
-  // swept. Candidates come from the fixtures the step moved (among themselves)
-  // and from Box2D's broad phase over each one's bounds (for the rest, whose
-  // bounds in the tree hold their current ones).
+  // neither before nor after the step, one of which the step moved, and whose
+  // bounds over the step meet, is swept. The candidates are Box2D's own
+  // contacts after the step: it keeps one for every pair whose broad-phase
+  // bounds meet (bodies that may collide at all: one dynamic, not joined), and
+  // it moved each fixture's bounds to cover where the step began and ended.
   void sweepTriggers() {
-    sweptMoved.clear();
-    for (BodyRec* rec : bodyList) {
-      if (!rec->body || !rec->movedInStep) continue;
-      b2Body* body = rec->body;
-      for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
-        const uint64_t serial = f->GetUserData().pointer;
-        if (!serial) continue;
-        b2AABB box, before;
-        f->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
-        f->GetShape()->ComputeAABB(&before, rec->startXf, 0);
-        box.Combine(before);
-        sweptMoved.push_back({f, serial, box});
-      }
-    }
-    if (sweptMoved.empty()) return;
-    // Moved against moved: sorted by left edge, each meets only those that
-    // start before its right edge.
-    std::sort(sweptMoved.begin(), sweptMoved.end(), [](const SweptFixture& x, const SweptFixture& y) {
-      return x.box.lowerBound.x != y.box.lowerBound.x ? x.box.lowerBound.x < y.box.lowerBound.x : x.serial < y.serial;
-    });
-    for (size_t i = 0; i < sweptMoved.size(); ++i)
-      for (size_t k = i + 1; k < sweptMoved.size() && sweptMoved[k].box.lowerBound.x <= sweptMoved[i].box.upperBound.x;
-           ++k)
-        sweepPair(sweptMoved[i], sweptMoved[k]);
-    // Moved against the rest.
-    struct Query : b2QueryCallback {
-      World* w;
-      const SweptFixture* e;
-      bool ReportFixture(b2Fixture* f) override {
-        const uint64_t serial = f->GetUserData().pointer;
-        if (!serial || serial == e->serial) return true;
-        b2Body* body = f->GetBody();
-        if (body == e->f->GetBody()) return true;
-        if (const BodyRec* rec = recOf(body); rec && rec->movedInStep) return true;  // paired above
-        if (!f->IsSensor() && !e->f->IsSensor()) return true;
-        SweptFixture o{f, serial, {}};
-        f->GetShape()->ComputeAABB(&o.box, body->GetTransform(), 0);
-        w->sweepPair(*e, o);
-        return true;
-      }
-    } query;
-    query.w = this;
-    for (const SweptFixture& e : sweptMoved) {
-      query.e = &e;
-      world.QueryAABB(&query, e.box);
+    for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
+      if (c->IsTouching()) continue;  // among the pairs touching now already
+      b2Fixture* fa = c->GetFixtureA();
+      b2Fixture* fb = c->GetFixtureB();
+      if (!fa->IsSensor() && !fb->IsSensor()) continue;
+      const BodyRec* ra = recOf(fa->GetBody());
+      const BodyRec* rb = recOf(fb->GetBody());
+      if (!(ra && ra->movedInStep) && !(rb && rb->movedInStep)) continue;
+      const uint64_t sa = fa->GetUserData().pointer;
+      const uint64_t sb = fb->GetUserData().pointer;
+      if (!sa || !sb || sa == sb) continue;
+      sweepPair(fa, sa, fb, sb);
     }
   }
 
