@@ -12,6 +12,7 @@ struct SlotTable {
   std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is "none"
   std::vector<uint32_t> freeList;
   size_t live = 0;
+  uint64_t retired = 0;
 };
 SlotTable& table() {
   static SlotTable t;
@@ -45,6 +46,7 @@ void Tracked::retireHandle() {
     ++s.generation;
     t.freeList.push_back(id_.index);
     --t.live;
+    ++t.retired;
   }
   id_ = {};
 }
@@ -58,6 +60,7 @@ Tracked* resolveHandle(HandleId id) {
   return s.generation == id.generation ? s.ptr : nullptr;
 }
 size_t liveHandleCount() { return table().live; }
+uint64_t retiredHandleCount() { return table().retired; }
 }  // namespace detail
 
 }  // namespace engine

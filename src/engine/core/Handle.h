@@ -46,6 +46,9 @@ T* trackedCast(Tracked* t);
 namespace detail {
 Tracked* resolveHandle(HandleId id);
 size_t liveHandleCount();
+// How many handles have been retired so far: unchanged, every handle that
+// resolved before still resolves.
+uint64_t retiredHandleCount();
 }  // namespace detail
 
 // A weak reference to a scene object or a component. Never hold a raw pointer

@@ -248,6 +248,7 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
   b2Body* ground = nullptr;
   uint64_t nextSerial = 1;
   bool fullySynced = false;
+  uint64_t retiredAtLastPrune = ~uint64_t{0};
   // Changes whenever a body joins or leaves: joints are worked out again.
   uint64_t bodiesEpoch = 1;
 
@@ -855,7 +856,11 @@ struct PhysicsSystem::World : public b2ContactListener, public b2DestructionList
   }
 
   // Drops records whose component vanished without a word (it never should).
+  // Looked for only after some handle was retired since the last look.
   void pruneDead() {
+    const uint64_t retired = detail::retiredHandleCount();
+    if (retired == retiredAtLastPrune) return;
+    retiredAtLastPrune = retired;
     deadBodies.clear();
     for (BodyRec* r : bodyList)
       if (!alive(r->handle.id())) deadBodies.push_back(r);
