@@ -6,7 +6,8 @@ namespace engine {
 class SceneObject;
 
 // Position, rotation and scale of a scene object, relative to its parent.
-// World values are derived from the chain of parents on each read.
+// World values are derived from the chain of parents and remembered: a read
+// checks the chain and recomputes only what changed since (see Transform.cpp).
 class Transform {
  public:
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
@@ -30,7 +31,7 @@ class Transform {
   void setRotation(const Quat& world);
   void setEulerAngles(const Vec3& degrees) { setRotation(eulerToQuat(degrees)); }
 
-  Mat4 localMatrix() const;
+  Mat4 localMatrix() const { return freshLocal(); }
   Mat4 worldMatrix() const;
   Vec3 transformPoint(const Vec3& local) const;
   Vec3 inverseTransformPoint(const Vec3& world) const;
@@ -56,6 +57,35 @@ class Transform {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 0;
+
+  // The remembered values. `stamp` names one set of world values, unique in the
+  // process; the set holds for the `version` it was made at, under the parent
+  // set `parentStamp`. `have` says which parts are filled.
+  enum : uint8_t { kWorld = 1, kInverse = 2, kRotation = 4, kPosition = 8, kScale = 16 };
+  struct WorldMemo {
+    uint64_t stamp = 0;
+    uint64_t version = 0;
+    uint64_t parentStamp = 0;
+    uint8_t have = 0;
+    Mat4 world{1.f};
+    Mat4 inverse{1.f};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 position{0, 0, 0};
+    Vec3 scale{1, 1, 1};
+  };
+  mutable WorldMemo memo_;
+  mutable Mat4 local_{1.f};
+  mutable uint64_t localVersion_ = 0;  // version_ + 1 that local_ was made at; 0: none
+  const Transform* parentTransform() const;
+  // Renews this and every ancestor's memo where its key moved; gives the stamp.
+  uint64_t refresh() const;
+  const Mat4& freshLocal() const;
+  // The parts, once refresh() has run on this transform.
+  const Mat4& freshWorld() const;
+  const Mat4& freshInverse() const;
+  const Quat& freshRotation() const;
+  const Vec3& freshPosition() const;
+  const Vec3& freshScale() const;
 };
 
 }  // namespace engine
