@@ -44,6 +44,7 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
   parent_ = parent;
   (parent_ ? parent_->children_ : engine_->roots_).push_back(this);
+  transform_.forget();
 
   if (keepWorldPose) {
     transform_.setPosition(worldPos);
@@ -56,7 +57,7 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
       transform_.setLocalScale(worldScale);
     }
   }
-  ++transform_.version_;
+  transform_.changed();
   ++engine_->hierarchyVersion_;
   engine_->syncActive(*this);
   engine_->refreshSubtree(*this);

@@ -1,36 +1,46 @@
 #include "engine/core/Transform.h"
 
-#include <atomic>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/SceneObject.h"
 
 namespace engine {
 
-// World values are remembered per transform. A transform's memo is keyed on its
-// own version and on the stamp of its parent's memo; a memo that is renewed
-// takes a new stamp from one process-wide counter, so no two sets of values ever
-// share a stamp (a version sum may repeat after a move to another parent; a
-// stamp does not). Every change of a local value or of the parent bumps the
-// version, and an object's children go with it when it is destroyed, so a key
-// that still matches means the values are what the chain gives today. A miss
-// computes a part with the same expression as a read without a memo did, from
-// the parent's remembered parts: the values are bit for bit the same.
-namespace {
-std::atomic<uint64_t> lastStamp{0};
+// World values are remembered per transform and dropped as soon as they may be
+// wrong: every change of a local value or of the parent calls forget(), which
+// clears this transform's memo and those of its descendants. A memo is made
+// valid again only after its parent's (validate() goes up first), so a valid
+// memo has valid ancestors, and forget() can stop at a memo already cleared:
+// everything under it is cleared too. Objects are created with a cleared memo
+// and destroyed with their whole subtree. Nothing here depends on versions,
+// whose sums up a chain may repeat after a move to another parent.
+//
+// A part is computed when first asked for, with the same expression as a read
+// without a memo did, from the parent's remembered parts: the values are bit
+// for bit the same.
+
+void Transform::changed() {
+  ++version_;
+  forget();
+}
+
+void Transform::forget() {
+  if (!memo_.valid) return;
+  memo_.valid = false;
+  for (SceneObject* child : owner_->children()) child->transform().forget();
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
   localPosition_ = p;
-  ++version_;
+  changed();
 }
 void Transform::setLocalRotation(const Quat& q) {
   localRotation_ = glm::normalize(q);
-  ++version_;
+  changed();
 }
 void Transform::setLocalScale(const Vec3& s) {
   localScale_ = s;
-  ++version_;
+  changed();
 }
 
 const Transform* Transform::parentTransform() const {
@@ -38,16 +48,11 @@ const Transform* Transform::parentTransform() const {
   return p ? &p->transform() : nullptr;
 }
 
-uint64_t Transform::refresh() const {
-  const Transform* parent = parentTransform();
-  const uint64_t parentStamp = parent ? parent->refresh() : 0;
-  if (memo_.stamp == 0 || memo_.version != version_ || memo_.parentStamp != parentStamp) {
-    memo_.stamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
-    memo_.version = version_;
-    memo_.parentStamp = parentStamp;
-    memo_.have = 0;
-  }
-  return memo_.stamp;
+void Transform::validate() const {
+  if (memo_.valid) return;
+  if (const Transform* parent = parentTransform()) parent->validate();
+  memo_.have = 0;
+  memo_.valid = true;
 }
 
 const Mat4& Transform::freshLocal() const {
@@ -105,25 +110,25 @@ const Vec3& Transform::freshScale() const {
 }
 
 Mat4 Transform::worldMatrix() const {
-  refresh();
+  validate();
   return freshWorld();
 }
 
 Vec3 Transform::position() const {
   if (!owner_->parent()) return localPosition_;
-  refresh();
+  validate();
   return freshPosition();
 }
 
 Quat Transform::rotation() const {
   if (!owner_->parent()) return localRotation_;
-  refresh();
+  validate();
   return freshRotation();
 }
 
 Vec3 Transform::lossyScale() const {
   if (!owner_->parent()) return localScale_;
-  refresh();
+  validate();
   return freshScale();
 }
 
@@ -138,12 +143,12 @@ void Transform::setRotation(const Quat& world) {
 }
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
-  refresh();
+  validate();
   return Vec3(freshWorld() * Vec4(local, 1.f));
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
-  refresh();
+  validate();
   return Vec3(freshInverse() * Vec4(world, 1.f));
 }
 

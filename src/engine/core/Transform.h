@@ -6,8 +6,8 @@ namespace engine {
 class SceneObject;
 
 // Position, rotation and scale of a scene object, relative to its parent.
-// World values are derived from the chain of parents and remembered: a read
-// checks the chain and recomputes only what changed since (see Transform.cpp).
+// World values are derived from the chain of parents and remembered until this
+// transform or an ancestor changes (see Transform.cpp).
 class Transform {
  public:
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
@@ -58,14 +58,12 @@ class Transform {
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 0;
 
-  // The remembered values. `stamp` names one set of world values, unique in the
-  // process; the set holds for the `version` it was made at, under the parent
-  // set `parentStamp`. `have` says which parts are filled.
+  // The remembered world values (see Transform.cpp). `have` says which parts
+  // are filled; they hold while `valid`, which a change of this transform or of
+  // an ancestor clears.
   enum : uint8_t { kWorld = 1, kInverse = 2, kRotation = 4, kPosition = 8, kScale = 16 };
   struct WorldMemo {
-    uint64_t stamp = 0;
-    uint64_t version = 0;
-    uint64_t parentStamp = 0;
+    bool valid = false;
     uint8_t have = 0;
     Mat4 world{1.f};
     Mat4 inverse{1.f};
@@ -76,11 +74,15 @@ class Transform {
   mutable WorldMemo memo_;
   mutable Mat4 local_{1.f};
   mutable uint64_t localVersion_ = 0;  // version_ + 1 that local_ was made at; 0: none
+  // Counts a change of the local values or of the parent.
+  void changed();
+  // Clears what this transform and its descendants remember.
+  void forget();
   const Transform* parentTransform() const;
-  // Renews this and every ancestor's memo where its key moved; gives the stamp.
-  uint64_t refresh() const;
+  // Makes the memo of this and every ancestor valid (keeping what still holds).
+  void validate() const;
   const Mat4& freshLocal() const;
-  // The parts, once refresh() has run on this transform.
+  // The parts, once validate() has run on this transform.
   const Mat4& freshWorld() const;
   const Mat4& freshInverse() const;
   const Quat& freshRotation() const;
