@@ -62,6 +62,10 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
   engine_->syncActive(*this);
   engine_->refreshSubtree(*this);
   engine_->notifyHierarchyChanged(*this);
+  // Under a parent destroyed this frame, it goes with that parent: the end of
+  // the frame frees the whole marked subtree, and a live object left under it
+  // would point at freed memory.
+  if (parent_ && parent_->destroyed_ && !destroyed_) engine_->destroy(this);
   return true;
 }
 

@@ -48,7 +48,8 @@ class SceneObject : public Tracked {
   SceneObject* parent() const { return parent_; }
   // Moves this object under `parent` (null: to the top level). With keepWorldPose
   // the world position, rotation and scale stay as they are. Refused, with a
-  // warning, when `parent` is this object or one of its descendants.
+  // warning, when `parent` is this object or one of its descendants. Moved
+  // under a parent destroyed this frame, it is destroyed with it.
   bool setParent(SceneObject* parent, bool keepWorldPose = true);
   size_t childCount() const { return children_.size(); }
   SceneObject* child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }

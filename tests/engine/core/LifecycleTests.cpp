@@ -125,6 +125,28 @@ TEST_F(Lifecycle, DestroyedSubtreeLeavesSearchesAtOnceAndIsRemovedAtEndOfFrame) 
   EXPECT_EQ(take(), (Events{"B.disable", "B.destroy"}));
 }
 
+TEST_F(Lifecycle, AnObjectMovedUnderADestroyedParentGoesWithIt) {
+  for (bool keepWorldPose : {true, false}) {
+    auto* a = engine().createObject("A");
+    auto* c = engine().createObject("C");
+    auto* d = engine().createObject("D", c);
+    c->addComponent<Probe>();
+    d->addComponent<Probe>();
+    step();
+    take();
+    Handle<SceneObject> hc(c), hd(d);
+    engine().destroy(a);
+    EXPECT_TRUE(c->setParent(a, keepWorldPose));
+    EXPECT_TRUE(c->isDestroyed());
+    EXPECT_TRUE(d->isDestroyed());
+    EXPECT_EQ(engine().findByPath("C"), nullptr);
+    step();
+    EXPECT_FALSE(hc);
+    EXPECT_FALSE(hd);
+    EXPECT_EQ(take(), (Events{"C.disable", "D.disable", "C.destroy", "D.destroy"}));
+  }
+}
+
 TEST_F(Lifecycle, DestructionsAskedByOnDestroyHappenInTheSamePass) {
   auto* a = engine().createObject("A");
   auto* b = engine().createObject("B");
