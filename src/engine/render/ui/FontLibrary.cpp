@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -35,6 +37,17 @@ std::string FontLibrary::pathFor(bool bold) const {
   return {};
 }
 
+const std::string* FontLibrary::fileBytes(const std::string& path) {
+  if (auto it = files_.find(path); it != files_.end()) return &it->second;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size <= 0 || size > std::numeric_limits<int>::max()) return nullptr;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return nullptr;
+  return &files_.emplace(path, std::move(bytes)).first->second;
+}
+
 bool FontLibrary::ready() {
   if (!initTried_) {
     initTried_ = true;
@@ -51,7 +64,13 @@ TTF_Font* FontLibrary::font(int pixelSize, bool bold) {
   if (it != fonts_.end()) return it->second;
   TTF_Font* f = nullptr;
   const std::string path = pathFor(bold);
-  if (!path.empty()) f = TTF_OpenFont(path.c_str(), key.first);
+  if (!path.empty()) {
+    // Every size shares the file's bytes: FreeType reads them in memory, not
+    // through thousands of small reads of the file for each size.
+    const std::string* bytes = fileBytes(path);
+    SDL_RWops* src = bytes ? SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())) : nullptr;
+    f = src ? TTF_OpenFontRW(src, 1, key.first) : TTF_OpenFont(path.c_str(), key.first);
+  }
   if (!f && !warned_) {
     warned_ = true;
     Log::warning(path.empty() ? std::string("UI: DejaVu Sans not found (install fonts-dejavu-core); text is not drawn")

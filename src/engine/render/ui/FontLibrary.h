@@ -1,5 +1,6 @@
 #pragma once
-// The UI's fonts (DejaVu Sans, regular and bold) opened once per pixel size.
+// The UI's fonts (DejaVu Sans, regular and bold) opened once per pixel size,
+// every size from one copy of the font file read into memory once.
 #include <map>
 #include <string>
 #include <utility>
@@ -27,9 +28,12 @@ class FontLibrary {
  private:
   FontLibrary() = default;
   std::string pathFor(bool bold) const;
+  // The bytes of the font file at `path`, read the first time; null when it cannot be read.
+  const std::string* fileBytes(const std::string& path);
   bool ready();
   bool initTried_ = false, initOk_ = false, warned_ = false;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  std::map<std::string, std::string> files_;  // outlives the fonts opened from it
 };
 
 }  // namespace engine
