@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/render/Sprite.h"
@@ -215,7 +216,9 @@ bool opaqueTriangleRects(const GeometryVertex* const corner[3], int viewW, int v
 // Whether SDL's software renderer, meeting triangle `b` just after triangle `a`
 // in one call, takes the two for an axis-aligned rectangle of one colour and
 // fills that rectangle in place of the triangles (as SDL 2 does).
-bool sdlTakesForRectangle(const std::vector<GeometryVertex>& v, const int* a, const int* b) {
+// `corners`, when given, gets the two opposite corners SDL fills between (the
+// least in x and y first).
+bool sdlTakesForRectangle(const std::vector<GeometryVertex>& v, const int* a, const int* b, int* corners = nullptr) {
   int shared = 0;
   for (int j = 0; j < 3; ++j) shared += (a[j] == b[0] || a[j] == b[1] || a[j] == b[2]) ? 1 : 0;
   if (shared != 2) return false;
@@ -240,7 +243,119 @@ bool sdlTakesForRectangle(const std::vector<GeometryVertex>& v, const int* a, co
   auto same = [](const GeometryVertex& x, const GeometryVertex& y) {
     return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
   };
-  return same(t, o) && same(t, v[c]) && same(t, v[c2]);
+  if (!(same(t, o) && same(t, v[c]) && same(t, v[c2]))) return false;
+  if (corners) corners[0] = top, corners[1] = bottom;
+  return true;
+}
+
+// The rectangle SDL fills for such a pair: from the first corner to the other,
+// as floats, whole pixels taken by cutting towards zero, at least one wide.
+SDL_Rect sdlRectangleOf(const GeometryVertex& top, const GeometryVertex& bottom) {
+  const float w = bottom.x - top.x, h = bottom.y - top.y;
+  return SDL_Rect{static_cast<int>(top.x), static_cast<int>(top.y), std::max(static_cast<int>(w), 1),
+                  std::max(static_cast<int>(h), 1)};
+}
+}  // namespace
+
+namespace {
+// SDL's software renderer blends a filled rectangle with a multiply and a
+// divide for every channel of every pixel. Each channel of the result depends
+// only on the same channel beneath and on the colour, so SDL is asked once per
+// colour for all 256 values of every channel (a strip of the screen's own pixel
+// format, blended by SDL itself), and a large translucent rectangle on the
+// window's screen is blended by looking its pixels up: SDL's picture, pixel for
+// pixel. A second strip with the channels mixed checks that each channel does
+// stand alone; where it does not (or anything else is amiss) SDL draws it.
+struct BlendTable {
+  uint32_t format = 0;
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  std::array<std::array<uint32_t, 256>, 4> bytes{};  // byte k's result, in place
+};
+
+uint32_t blendLookUp(const BlendTable& t, uint32_t v) {
+  return t.bytes[0][v & 0xffu] | t.bytes[1][(v >> 8) & 0xffu] | t.bytes[2][(v >> 16) & 0xffu] | t.bytes[3][v >> 24];
+}
+
+bool askSdlToBlend(BlendTable& t) {
+  SDL_Surface* strip = SDL_CreateRGBSurfaceWithFormat(0, 256, 2, 32, t.format);
+  if (!strip) return false;
+  bool ok = false;
+  if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(strip)) {
+    auto* plain = static_cast<uint32_t*>(strip->pixels);
+    auto* mixed = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(strip->pixels) + strip->pitch);
+    auto mix = [](uint32_t i) {
+      return i | ((255u - i) << 8) | (((i * 37u + 11u) & 0xffu) << 16) | (((i * 101u + 7u) & 0xffu) << 24);
+    };
+    for (uint32_t i = 0; i < 256; ++i) plain[i] = i * 0x01010101u, mixed[i] = mix(i);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, t.r, t.g, t.b, t.a);
+    ok = SDL_RenderFillRect(r, nullptr) == 0 && SDL_RenderFlush(r) == 0;
+    for (int k = 0; k < 4; ++k)
+      for (uint32_t i = 0; i < 256; ++i) t.bytes[k][i] = plain[i] & (0xffu << (8 * k));
+    for (uint32_t i = 0; i < 256 && ok; ++i) ok = mixed[i] == blendLookUp(t, mix(i));
+    SDL_DestroyRenderer(r);
+  }
+  SDL_FreeSurface(strip);
+  return ok;
+}
+
+// The table for a colour on a pixel format, asked of SDL the first time; null
+// where SDL's blend cannot be looked up so. The few colours last used are kept.
+const BlendTable* blendTableFor(uint32_t format, const GeometryVertex& c) {
+  struct Kept {
+    BlendTable table;
+    bool usable = false;
+  };
+  static std::vector<Kept> kept;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const BlendTable& t = kept[i].table;
+    if (t.format == format && t.r == c.r && t.g == c.g && t.b == c.b && t.a == c.a) {
+      std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return kept.front().usable ? &kept.front().table : nullptr;
+    }
+  }
+  constexpr size_t kKept = 8;
+  if (kept.size() == kKept) kept.pop_back();
+  Kept k;
+  k.table.format = format;
+  k.table.r = c.r, k.table.g = c.g, k.table.b = c.b, k.table.a = c.a;
+  k.usable = askSdlToBlend(k.table);
+  kept.insert(kept.begin(), std::move(k));
+  return kept.front().usable ? &kept.front().table : nullptr;
+}
+
+// Where a translucent rectangle (viewport pixels) can be blended by looking
+// SDL's blend up: the window's screen that SDL's software renderer draws on,
+// and the table for the colour; no screen where the renderer draws elsewhere.
+struct LookUpBlend {
+  SDL_Surface* screen = nullptr;
+  const BlendTable* table = nullptr;
+};
+
+LookUpBlend lookUpBlendFor(SDL_Renderer* renderer, const SDL_Rect& rect, const GeometryVertex& c) {
+  constexpr long kLeastPixels = 4096;  // below this SDL's own blend costs less than asking it
+  if (c.a == 255 || static_cast<long>(rect.w) * rect.h < kLeastPixels) return {};
+  if (SDL_GetRenderTarget(renderer) != nullptr || SDL_RenderIsClipEnabled(renderer)) return {};
+  SDL_Window* window = SDL_RenderGetWindow(renderer);
+  if (!window) return {};
+  SDL_Surface* screen = SDL_GetWindowSurface(window);
+  if (!screen || screen->format->BytesPerPixel != 4 || SDL_MUSTLOCK(screen)) return {};
+  const BlendTable* table = blendTableFor(screen->format->format, c);
+  return table ? LookUpBlend{screen, table} : LookUpBlend{};
+}
+
+// Blends `rect` on the screen after everything queued before it, as SDL
+// would: moved by the viewport and cut to it and to the screen.
+void blendByLookUp(SDL_Renderer* renderer, const LookUpBlend& to, const SDL_Rect& view, const SDL_Rect& rect) {
+  SDL_RenderFlush(renderer);
+  SDL_Surface* screen = to.screen;
+  const SDL_Rect moved{rect.x + view.x, rect.y + view.y, rect.w, rect.h}, whole{0, 0, screen->w, screen->h};
+  SDL_Rect inView{}, area{};
+  if (!SDL_IntersectRect(&moved, &view, &inView) || !SDL_IntersectRect(&inView, &whole, &area)) return;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + static_cast<ptrdiff_t>(y) * screen->pitch);
+    for (int x = area.x; x < area.x + area.w; ++x) row[x] = blendLookUp(*to.table, row[x]);
+  }
 }
 }  // namespace
 
@@ -297,11 +412,22 @@ void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
     };
     int pending = -1;  // the triangle SDL would hold, waiting to see if the next one pairs with it
     for (int t = first; t + 2 < end; t += 3) {
+      int corners[2];
       if (pending < 0) {
         pending = t;
-      } else if (sdlTakesForRectangle(flipped, indices.data() + pending, indices.data() + t)) {
-        fillRects();
-        drawRun(renderer, flipped, indices.data() + pending, 6, SDL_BLENDMODE_NONE);
+      } else if (sdlTakesForRectangle(flipped, indices.data() + pending, indices.data() + t, corners)) {
+        if (plainPixels) {
+          // SDL would blend its rectangle pixel by pixel; blending an opaque
+          // colour gives that colour, so the same rectangle is filled plainly.
+          const GeometryVertex* c = &flipped[corners[0]];
+          if (rectColour && !(rectColour->r == c->r && rectColour->g == c->g && rectColour->b == c->b)) fillRects();
+          rectColour = c;
+          const SDL_Rect q = sdlRectangleOf(flipped[corners[0]], flipped[corners[1]]);
+          rects.push_back(PixelRect{q.x, q.y, q.w, q.h});
+        } else {
+          fillRects();
+          drawRun(renderer, flipped, indices.data() + pending, 6, SDL_BLENDMODE_NONE);
+        }
         pending = -1;
       } else {
         drawTriangle(pending);
@@ -358,11 +484,22 @@ void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
         i = j;
       }
     };
-    int pending = -1;  // as in drawOpaque: SDL's own rectangles are left to it
+    int pending = -1;  // as in drawOpaque: SDL's own rectangles are left to it, or blended as it would
     for (int t = first; t + 2 < end; t += 3) {
+      int corners[2];
       if (pending < 0) {
         pending = t;
-      } else if (sdlTakesForRectangle(flipped, indices.data() + pending, indices.data() + t)) {
+      } else if (sdlTakesForRectangle(flipped, indices.data() + pending, indices.data() + t, corners)) {
+        const SDL_Rect quad = sdlRectangleOf(flipped[corners[0]], flipped[corners[1]]);
+        if (clipped) SDL_RenderSetClipRect(renderer, nullptr);  // the bands' clip is not the pair's
+        clipped = false;
+        if (const LookUpBlend to = lookUpBlendFor(renderer, quad, flipped[corners[0]]); to.screen) {
+          // The call is cut before the pair (SDL's pairing starts afresh in the next).
+          if (pending > callStart)
+            drawRun(renderer, flipped, indices.data() + callStart, pending - callStart, SDL_BLENDMODE_BLEND);
+          blendByLookUp(renderer, to, view, quad);
+          callStart = t + 3;
+        }
         pending = -1;
       } else {
         drawAlone(pending);
@@ -396,7 +533,10 @@ void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
       if (r.w > 0 && r.h > 0 && lo.a > 0) {
         SDL_SetRenderDrawBlendMode(renderer, lo.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, lo.r, lo.g, lo.b, lo.a);
-        SDL_RenderFillRect(renderer, &r);
+        if (const LookUpBlend to = lookUpBlendFor(renderer, r, lo); to.screen)
+          blendByLookUp(renderer, to, view, r);
+        else
+          SDL_RenderFillRect(renderer, &r);
       }
       t += 6;
       start = t;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,106 @@ TEST(GeometryDraw, EveryShapeDrawsThePixelsOfItsBlendedTriangles) {
       }
     EXPECT_EQ(differ, 0) << "first at (" << firstX << ", " << firstY << ")";
   }
+}
+
+// Every value of every channel beneath, each channel in a different order.
+void ramp(SDL_Renderer* r) {
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int v = (y * kW + x) % 256;
+      SDL_SetRenderDrawColor(r, static_cast<Uint8>(v), static_cast<Uint8>(255 - v), static_cast<Uint8>((v * 37 + y) % 256),
+                             255);
+      SDL_RenderDrawPoint(r, x, y);
+    }
+}
+
+// On a window's screen SDL's software renderer draws into the window's own
+// pixels, and a large translucent rectangle is blended there by looking SDL's
+// blend up: every case, and a screen-sized rectangle in each of a few colours
+// over every value of every channel, comes out as SDL draws it on a surface,
+// pixel for pixel, inside a viewport too.
+TEST(GeometryDraw, AWindowsSoftwareScreenGetsTheSamePixelsAsSdlsOwn) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("geometry", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  ASSERT_NE(r, nullptr) << SDL_GetError();
+  auto pixels = [](SDL_Renderer* renderer) {
+    std::vector<Uint32> px(kW * kH);
+    SDL_RenderSetViewport(renderer, nullptr);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kW * 4), 0) << SDL_GetError();
+    for (Uint32& p : px) p &= 0xffffffu;
+    return px;
+  };
+  struct Picture {
+    const char* name;
+    std::function<void(SDL_Renderer*)> draw;
+  };
+  std::vector<Picture> pictures;
+  for (const Case& c : kCases)
+    pictures.push_back({c.name, [&c](SDL_Renderer* renderer) {
+                          GeometryBatch batch;
+                          c.build(batch);
+                          background(renderer);
+                          batch.draw(renderer, kH);
+                        }});
+  for (const Color& colour : {kHalfBlue, kFaintWhite, Color{0.8f, 0.1f, 0.6f, 0.97f}, Color{0.04f, 0.1f, 0.16f, 0.33f}})
+    pictures.push_back({"a screen-sized rectangle over every value", [colour](SDL_Renderer* renderer) {
+                          ramp(renderer);
+                          GeometryBatch batch;
+                          batch.rect({0, 0}, {kW, kH}, colour);
+                          batch.rect({10.5f, 7.25f}, {150.75f, 100.5f}, colour);
+                          batch.draw(renderer, kH);
+                        }});
+  pictures.push_back({"large translucent rectangles of two triangles among slivers", [](SDL_Renderer* renderer) {
+                        ramp(renderer);
+                        GeometryBatch batch;
+                        const Color colours[] = {kHalfBlue, kFaintWhite, Color{0.9f, 0.5f, 0.1f, 0.7f}};
+                        for (int i = 0; i < 9; ++i) {
+                          const Color& c = colours[i % 3];
+                          // A sliver drawn in bands first, then a rectangle SDL fills from its two triangles.
+                          const Vec2 a(-10.f + 17.3f * i, 3.5f), d(150.f - 9.1f * i, 118.2f);
+                          batch.addTriangle(batch.addVertex(a, c), batch.addVertex(d, c),
+                                            batch.addVertex(d + Vec2(2.7f, -1.3f), Color{c.r, c.g, c.b, 0}));
+                          const Vec2 lo(-25.4f + 11.6f * i, -12.2f + 9.7f * i), hi = lo + Vec2(90.6f, 70.3f);
+                          const int p = batch.addVertex(Vec2(lo.x, hi.y), c), q = batch.addVertex(lo, c);
+                          const int r = batch.addVertex(Vec2(hi.x, lo.y), c), t = batch.addVertex(hi, c);
+                          batch.addTriangle(p, q, r);
+                          batch.addTriangle(r, t, p);
+                        }
+                        batch.draw(renderer, kH);
+                      }});
+  pictures.push_back({"in a viewport, past its edges", [](SDL_Renderer* renderer) {
+                        ramp(renderer);
+                        const SDL_Rect view{13, 9, 120, 90};
+                        SDL_RenderSetViewport(renderer, &view);
+                        GeometryBatch batch;
+                        batch.rect({-30, -20}, {200, 70.5f}, kHalfBlue);
+                        batch.draw(renderer, view.h);
+                      }});
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.name);
+    SoftwareScreen plain(kW, kH);
+    ASSERT_TRUE(plain.ok()) << SDL_GetError();
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderSetViewport(r, nullptr);
+    SDL_RenderClear(r);
+    plain.clear();
+    p.draw(r);
+    p.draw(plain.renderer());
+    const std::vector<Uint32> mine = pixels(r), sdls = pixels(plain.renderer());
+    int differ = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < mine.size(); ++i)
+      if (mine[i] != sdls[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0) << "first at (" << first % kW << ", " << first / kW << "): " << std::hex << mine[first]
+                         << " for SDL's " << sdls[first];
+    SDL_RenderPresent(r);
+  }
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // A renderer that rasterises by its own rules (a GPU one, in a window) takes
