@@ -1,10 +1,13 @@
 #include "engine/render/ui/FontLibrary.h"
 
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -21,6 +24,9 @@ FontLibrary::~FontLibrary() {
   for (auto& [key, f] : fonts_)
     if (f) TTF_CloseFont(f);
   fonts_.clear();
+  for (auto& [path, file] : files_)
+    if (file.data) munmap(const_cast<void*>(file.data), file.size);
+  files_.clear();
   if (initOk_) TTF_Quit();
 }
 
@@ -37,15 +43,18 @@ std::string FontLibrary::pathFor(bool bold) const {
   return {};
 }
 
-const std::string* FontLibrary::fileBytes(const std::string& path) {
-  if (auto it = files_.find(path); it != files_.end()) return &it->second;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  if (size <= 0 || size > std::numeric_limits<int>::max()) return nullptr;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return nullptr;
-  return &files_.emplace(path, std::move(bytes)).first->second;
+FontLibrary::FileView FontLibrary::fileBytes(const std::string& path) {
+  if (auto it = files_.find(path); it != files_.end()) return it->second;
+  FileView view;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= std::numeric_limits<int>::max()) {
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) view = FileView{p, static_cast<size_t>(st.st_size)};
+  }
+  if (fd >= 0) ::close(fd);
+  if (view.data) files_.emplace(path, view);  // a failure is tried again with the next size, as a file
+  return view;
 }
 
 bool FontLibrary::ready() {
@@ -65,10 +74,10 @@ TTF_Font* FontLibrary::font(int pixelSize, bool bold) {
   TTF_Font* f = nullptr;
   const std::string path = pathFor(bold);
   if (!path.empty()) {
-    // Every size shares the file's bytes: FreeType reads them in memory, not
+    // Every size shares the mapped file: FreeType reads it in memory, not
     // through thousands of small reads of the file for each size.
-    const std::string* bytes = fileBytes(path);
-    SDL_RWops* src = bytes ? SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())) : nullptr;
+    const FileView file = fileBytes(path);
+    SDL_RWops* src = file.data ? SDL_RWFromConstMem(file.data, static_cast<int>(file.size)) : nullptr;
     f = src ? TTF_OpenFontRW(src, 1, key.first) : TTF_OpenFont(path.c_str(), key.first);
   }
   if (!f && !warned_) {

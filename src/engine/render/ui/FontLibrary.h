@@ -1,6 +1,7 @@
 #pragma once
 // The UI's fonts (DejaVu Sans, regular and bold) opened once per pixel size,
-// every size from one copy of the font file read into memory once.
+// every size from the font file mapped into memory once.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,12 +29,16 @@ class FontLibrary {
  private:
   FontLibrary() = default;
   std::string pathFor(bool bold) const;
-  // The bytes of the font file at `path`, read the first time; null when it cannot be read.
-  const std::string* fileBytes(const std::string& path);
+  struct FileView {
+    const void* data = nullptr;
+    size_t size = 0;
+  };
+  // The font file at `path`, mapped the first time; no data when it cannot be.
+  FileView fileBytes(const std::string& path);
   bool ready();
   bool initTried_ = false, initOk_ = false, warned_ = false;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-  std::map<std::string, std::string> files_;  // outlives the fonts opened from it
+  std::map<std::string, FileView> files_;  // outlives the fonts opened from it
 };
 
 }  // namespace engine
