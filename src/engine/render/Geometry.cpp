@@ -352,9 +352,16 @@ void blendByLookUp(SDL_Renderer* renderer, const LookUpBlend& to, const SDL_Rect
   const SDL_Rect moved{rect.x + view.x, rect.y + view.y, rect.w, rect.h}, whole{0, 0, screen->w, screen->h};
   SDL_Rect inView{}, area{};
   if (!SDL_IntersectRect(&moved, &view, &inView) || !SDL_IntersectRect(&inView, &whole, &area)) return;
+  const BlendTable& table = *to.table;
+  // Runs of one colour beneath (a sky, a panel) are looked up once.
+  uint32_t beneath = 0, blended = blendLookUp(table, 0);
   for (int y = area.y; y < area.y + area.h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + static_cast<ptrdiff_t>(y) * screen->pitch);
-    for (int x = area.x; x < area.x + area.w; ++x) row[x] = blendLookUp(*to.table, row[x]);
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      const uint32_t v = row[x];
+      if (v != beneath) beneath = v, blended = blendLookUp(table, v);
+      row[x] = blended;
+    }
   }
 }
 }  // namespace
