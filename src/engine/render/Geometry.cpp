@@ -457,6 +457,8 @@ void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
     }
     int callStart = first;
     bool clipped = false;
+    constexpr int kBandsPerFlush = 64;
+    int bandsQueued = 0;
     auto drawAlone = [&](int t) {
       const GeometryVertex* corner[3] = {&flipped[indices[t]], &flipped[indices[t + 1]], &flipped[indices[t + 2]]};
       rects.clear();
@@ -488,6 +490,10 @@ void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
         SDL_RenderSetClipRect(renderer, &band);
         clipped = true;
         drawRun(renderer, flipped, indices.data() + t, 3, SDL_BLENDMODE_BLEND);
+        // SDL keeps every queued command and vertex until it draws them; drawn
+        // every so often, its queue reuses the same memory instead of growing
+        // by megabytes for a picture of many feathered shapes.
+        if (++bandsQueued % kBandsPerFlush == 0) SDL_RenderFlush(renderer);
         i = j;
       }
     };
