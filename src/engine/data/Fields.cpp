@@ -10,27 +10,30 @@ namespace engine {
 
 namespace {
 
-// Reads a JSON text as it is parsed, building nothing, and stops at the first
-// array or object nested deeper than the limit, noting where it is.
+// Builds a JSON text's value as it is parsed (as the library's own parse
+// does), and stops at the first array or object nested deeper than the limit,
+// noting where it is: one pass over the text, where a scan for the depth and
+// then the library's parse read it twice.
 class DepthScan final : public nlohmann::json_sax<Json> {
  public:
+  explicit DepthScan(Json& out) : dom_(out, false) {}
   std::string error, pointer;
 
-  bool null() override { return scalar(); }
-  bool boolean(bool) override { return scalar(); }
-  bool number_integer(number_integer_t) override { return scalar(); }
-  bool number_unsigned(number_unsigned_t) override { return scalar(); }
-  bool number_float(number_float_t, const string_t&) override { return scalar(); }
-  bool string(string_t&) override { return scalar(); }
-  bool binary(binary_t&) override { return scalar(); }
-  bool start_object(std::size_t) override { return open(false); }
+  bool null() override { return scalar() && dom_.null(); }
+  bool boolean(bool v) override { return scalar() && dom_.boolean(v); }
+  bool number_integer(number_integer_t v) override { return scalar() && dom_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar() && dom_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) override { return scalar() && dom_.number_float(v, s); }
+  bool string(string_t& v) override { return scalar() && dom_.string(v); }
+  bool binary(binary_t& v) override { return scalar() && dom_.binary(v); }
+  bool start_object(std::size_t n) override { return open(false) && dom_.start_object(n); }
   bool key(string_t& k) override {
     open_.back().key = k;
-    return true;
+    return dom_.key(k);
   }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(true); }
-  bool end_array() override { return close(); }
+  bool end_object() override { return close() && dom_.end_object(); }
+  bool start_array(std::size_t n) override { return open(true) && dom_.start_array(n); }
+  bool end_array() override { return close() && dom_.end_array(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
     std::string_view what = e.what();  // "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
     if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string_view::npos)
@@ -74,6 +77,7 @@ class DepthScan final : public nlohmann::json_sax<Json> {
     if (!open_.empty() && open_.back().array) ++open_.back().index;
   }
   std::vector<Open> open_;
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
 };
 
 // The start of a value as compact JSON, written until `out` holds `budget`
@@ -103,7 +107,8 @@ void writePrefix(const Json& v, std::string& out, size_t budget, int depth) {
 
 std::string parseJsonText(std::string_view text, Json& out, std::string& pointer) {
   pointer.clear();
-  DepthScan scan;
+  Json value;
+  DepthScan scan(value);
   bool ok = false;
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &scan);
@@ -114,9 +119,9 @@ std::string parseJsonText(std::string_view text, Json& out, std::string& pointer
     pointer = scan.pointer;
     return scan.error.empty() ? "malformed JSON" : scan.error;
   }
-  // Known to be well formed and shallow; the library's parse and its
-  // destructor do not recurse, so this is safe at any size.
-  out = Json::parse(text.begin(), text.end());
+  // Well formed and shallow; the library's destructor does not recurse, so
+  // a value of any size is safe to keep and to drop.
+  out = std::move(value);
   return {};
 }
 
