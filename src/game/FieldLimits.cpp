@@ -15,16 +15,13 @@ void FieldLimits::describe(engine::TypeBuilder<FieldLimits>& t) {
 
 void FieldExit::update() {
   const engine::Transform& t = object().transform();
-  const uint64_t pose = t.worldVersion(), hierarchy = engine().hierarchyVersion();
-  if (pose == checkedPose_ && hierarchy == checkedHierarchy_) return;  // still where it was inside
+  const uint64_t pose = t.worldStamp();
+  if (pose == checkedPose_) return;  // still where it was inside
   if (FieldLimits::outside(t.position())) {
     engine().destroy(&object());
     return;
   }
-  if (FieldLimits::instance) {
-    checkedPose_ = pose;
-    checkedHierarchy_ = hierarchy;
-  }
+  if (FieldLimits::instance) checkedPose_ = pose;
 }
 
 }  // namespace game

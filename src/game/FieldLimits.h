@@ -27,8 +27,8 @@ class FieldLimits : public engine::Component {
 // Destroys its object once it has left the field (FieldLimits): a weapon or an
 // arrow falling away, a pickup or a runner gone past a wall. Its position is
 // looked at again only after it may have moved (its transform or an ancestor's
-// changed, or an object was made or moved in the hierarchy): an arrow stuck in
-// the ground costs next to nothing a frame.
+// changed, or it was moved to another parent: Transform::worldStamp): an arrow
+// stuck in the ground costs next to nothing a frame.
 class FieldExit : public engine::Component {
   QUIVER_COMPONENT(FieldExit)
  public:
@@ -37,10 +37,8 @@ class FieldExit : public engine::Component {
   static void describe(engine::TypeBuilder<FieldExit>&) {}
 
  private:
-  // The pose last found inside the field: its world version and the engine's
-  // hierarchy version then.
-  uint64_t checkedPose_ = ~uint64_t{0};
-  uint64_t checkedHierarchy_ = ~uint64_t{0};
+  // The world stamp of the pose last found inside the field.
+  uint64_t checkedPose_ = 0;
 };
 
 }  // namespace game

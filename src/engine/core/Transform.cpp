@@ -48,11 +48,21 @@ const Transform* Transform::parentTransform() const {
   return p ? &p->transform() : nullptr;
 }
 
+namespace {
+uint64_t gLastStamp = 0;  // the stamp of the memo made valid last
+}  // namespace
+
 void Transform::validate() const {
   if (memo_.valid) return;
   if (const Transform* parent = parentTransform()) parent->validate();
   memo_.have = 0;
   memo_.valid = true;
+  memo_.stamp = ++gLastStamp;
+}
+
+uint64_t Transform::worldStamp() const {
+  validate();
+  return memo_.stamp;
 }
 
 const Mat4& Transform::freshLocal() const {

@@ -49,6 +49,9 @@ class Transform {
   uint64_t version() const { return version_; }
   // Sum of this and every ancestor's version: changes when the world pose may have.
   uint64_t worldVersion() const;
+  // A number for the world pose as it stands: a new one, never given before in
+  // the process, once this transform, an ancestor or the parent changed.
+  uint64_t worldStamp() const;
 
  private:
   friend class SceneObject;
@@ -65,6 +68,7 @@ class Transform {
   struct WorldMemo {
     bool valid = false;
     uint8_t have = 0;
+    uint64_t stamp = 0;  // given when made valid
     Mat4 world{1.f};
     Mat4 inverse{1.f};
     Quat rotation{1, 0, 0, 0};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
@@ -371,6 +372,57 @@ TEST_F(PoseTree, ManyChangesInASeededOrder) {
       }
     }
     readBack("change " + std::to_string(i));
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(PoseTree, WorldStampsChangeForWhatAChangeReachesAndNeverComeBack) {
+  // The same kind of seeded changes; after each, a node's stamp is new when
+  // the change reached it (its own transform, an ancestor's, or a move of it or
+  // an ancestor to another parent) and the same otherwise, reads or not.
+  const char* names[] = {"A", "B", "C", "D", "E", "F"};
+  for (const char* n : names) make(n);
+  std::map<std::string, uint64_t> last;
+  uint64_t newest = 0;
+  for (const char* n : names) {
+    last[n] = t(n).worldStamp();
+    newest = std::max(newest, last[n]);
+  }
+  Random r(23);
+  for (int i = 0; i < 400; ++i) {
+    SceneObject& x = *nodes.at(names[r.range(0, 6)]);
+    const Vec3 v{r.range(-3.f, 3.f), r.range(-3.f, 3.f), r.range(-1.f, 1.f)};
+    bool changed = true;
+    switch (r.range(0, 6)) {
+      case 0: x.transform().setLocalPosition(v); break;
+      case 1: x.transform().setLocalEulerAngles(v * 60.f); break;
+      case 2: x.transform().setPosition(v); break;
+      case 3: x.transform().lookRotation(v); break;
+      case 4:
+        (void)x.transform().position();
+        (void)x.transform().worldMatrix();
+        changed = false;
+        break;
+      default: {
+        const int p = r.range(-1, 6);
+        SceneObject* parent = p < 0 ? nullptr : nodes.at(names[p]);
+        changed = parent != x.parent() && x.setParent(parent, r.range(0, 2) == 1);
+        break;
+      }
+    }
+    if (i % 3 == 0) readBack("change " + std::to_string(i));
+    const uint64_t before = newest;
+    for (const char* n : names) {
+      SceneObject& o = *nodes.at(n);
+      const bool reached = changed && (&o == &x || o.isDescendantOf(x));
+      const uint64_t stamp = o.transform().worldStamp();
+      EXPECT_EQ(stamp != last[n], reached) << "change " << i << " at " << n;
+      if (stamp != last[n]) {
+        EXPECT_GT(stamp, before) << "change " << i << " at " << n << ": a stamp came back";
+      }
+      last[n] = stamp;
+      newest = std::max(newest, stamp);
+    }
     if (HasFailure()) break;
   }
 }
