@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -115,20 +117,92 @@ std::map<std::string, SceneSetting>& sceneSettings() {
 
 // --- references within one file -------------------------------------------------------
 
+// Where a value sits in its file: one step (a key or an index) below its
+// parent's place. The JSON pointer is spelled out only when a message shows
+// it; a build that succeeds never writes one.
+struct Place {
+  const Place* parent = nullptr;
+  std::string_view key;  // an object's key, unless this is an array's element
+  size_t index = 0;
+  bool element = false;
+};
+
+// The pointer join() would have built step by step from the file's root.
+std::string pointerOf(const Place* place) {
+  std::vector<const Place*> steps;
+  for (const Place* p = place; p; p = p->parent) steps.push_back(p);
+  std::string out;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+    out = (*it)->element ? join(out, (*it)->index) : join(out, (*it)->key);
+  return out;
+}
+
 // The objects one file (a scene, or one copy of a template) introduced: the
 // targets its "#id" and path references may name.
 struct FileScope {
   std::string file;
-  std::string placement;  // for a copy inside another file: where it was placed
+  // For a copy inside another file: that file's scope and where it was placed.
+  const FileScope* placedIn = nullptr;
+  const Place* placedAt = nullptr;
+  // The template this scope is a copy of (null for a scene).
+  const TemplateData* data = nullptr;
   std::vector<std::pair<std::string, SceneObject*>> tops;  // name as in the file
-  std::map<std::string, SceneObject*> ids;
+  std::map<std::string, SceneObject*, std::less<>> ids;
 
   std::string at(const std::string& path, const std::string& reason) const {
-    return ::engine::at(file, path, reason) + placement;
+    std::string out = ::engine::at(file, path, reason);
+    if (placedIn) out += " (in the copy placed at " + placedIn->file + ": " + pointerOf(placedAt) + ")";
+    return out;
+  }
+  std::string at(const Place* place, const std::string& reason) const { return at(pointerOf(place), reason); }
+  std::string at(const Place* place, std::string_view key, const std::string& reason) const {
+    return at(join(pointerOf(place), key), reason);
   }
 };
 
 std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error);
+
+// --- names a template's copies look up ------------------------------------------------
+
+// Asset and template names resolve to the same answers for every copy of a
+// template until the asset cache is cleared (which also empties the template
+// cache), so a template keeps the answers its copies found. Only answers given
+// while no template is under its trial build are kept: those come from the
+// caches themselves, never from data still being checked.
+TemplateData::Answer* recall(const TemplateData* data, const char* folder, std::string_view name) {
+  if (!data) return nullptr;
+  if (data->answersGeneration != Assets::generation()) {
+    data->answers.clear();
+    data->answersGeneration = Assets::generation();
+  }
+  for (auto& a : data->answers)
+    if (a.name == name && (a.folder == folder || (a.folder && folder && std::strcmp(a.folder, folder) == 0)))
+      return &a;
+  return nullptr;
+}
+
+bool settled();  // no template is under its trial build
+
+void remember(const TemplateData* data, const char* folder, const std::string& name,
+              std::shared_ptr<const void> asset, const std::shared_ptr<const TemplateData>& templ) {
+  if (!data || !settled() || data->answersGeneration != Assets::generation()) return;
+  data->answers.push_back({folder, name, std::move(asset), templ});
+}
+
+std::shared_ptr<const TemplateData> templateFor(const TemplateData* data, const std::string& name,
+                                                std::string& error) {
+  TemplateData::Answer* a = recall(data, nullptr, name);
+  if (a)
+    if (auto t = a->templ.lock()) return t;
+  auto t = findTemplate(name, error);
+  if (!t) return t;
+  if (a = recall(data, nullptr, name); a) {
+    if (settled()) a->templ = t;
+  } else {
+    remember(data, nullptr, name, nullptr, t);
+  }
+  return t;
+}
 
 class ScopeContext : public LoadContext {
  public:
@@ -139,13 +213,13 @@ class ScopeContext : public LoadContext {
       error = detail::typeError("an object reference (\"#id\" or a path)", ref);
       return nullptr;
     }
-    const std::string s = ref.get<std::string>();
+    const std::string& s = ref.get_ref<const std::string&>();
     if (s.empty()) {
       error = "an empty object reference (use null for none)";
       return nullptr;
     }
     if (s[0] == '#') {
-      auto it = scope_.ids.find(s.substr(1));
+      auto it = scope_.ids.find(std::string_view(s).substr(1));
       if (it != scope_.ids.end()) return it->second;
       error = "no object with id " + inQuotes(s.substr(1)) + " in " + scope_.file;
       return nullptr;
@@ -214,15 +288,18 @@ class ScopeContext : public LoadContext {
   }
 
   std::shared_ptr<const TemplateData> resolveTemplate(const std::string& name, std::string& error) override {
-    return findTemplate(name, error);
+    return templateFor(scope_.data, name, error);
   }
 
   std::shared_ptr<const void> resolveAsset(const char* folder, const std::string& name, std::string& error) override {
+    if (TemplateData::Answer* a = recall(scope_.data, folder, name)) return a->asset;
     if (std::string why = checkAssetName(folder, name); !why.empty()) {
       error = why;
       return nullptr;
     }
-    return Assets::find(folder, name, error);
+    auto asset = Assets::find(folder, name, error);
+    if (asset) remember(scope_.data, folder, name, asset, nullptr);
+    return asset;
   }
 
  private:
@@ -242,6 +319,67 @@ std::string keyList(const std::set<std::string, std::less<>>& keys) {
   return out;
 }
 
+// The keys of one object or template copy, found in one pass over it.
+struct ObjectKeys {
+  const Json* name = nullptr;
+  const Json* id = nullptr;
+  const Json* tag = nullptr;
+  const Json* active = nullptr;
+  const Json* keep = nullptr;
+  const Json* position = nullptr;
+  const Json* euler = nullptr;
+  const Json* scale = nullptr;
+  const Json* components = nullptr;
+  const Json* children = nullptr;
+  const Json* templ = nullptr;
+  const Json* overrides = nullptr;
+  // The first key an object may not have, and the first a copy may not.
+  const std::string* notObject = nullptr;
+  const std::string* notInstance = nullptr;
+
+  explicit ObjectKeys(const Json& j) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& key = it.key();
+      const std::string_view k = key;
+      const Json* v = &*it;
+      bool object = true, instance = true;
+      switch (k.size()) {
+        case 2:
+          if (k == "id") id = v; else object = instance = false;
+          break;
+        case 3:
+          if (k == "tag") tag = v; else object = instance = false;
+          break;
+        case 4:
+          if (k == "name") name = v; else if (k == "keep") keep = v; else object = instance = false;
+          break;
+        case 5:
+          if (k == "euler") euler = v; else if (k == "scale") scale = v; else object = instance = false;
+          break;
+        case 6:
+          if (k == "active") active = v; else object = instance = false;
+          break;
+        case 8:
+          if (k == "position") position = v;
+          else if (k == "children") children = v, instance = false;
+          else if (k == "template") templ = v, object = false;
+          else object = instance = false;
+          break;
+        case 9:
+          if (k == "overrides") overrides = v, object = false; else object = instance = false;
+          break;
+        case 10:
+          if (k == "components") components = v, instance = false; else object = instance = false;
+          break;
+        default:
+          object = instance = false;
+      }
+      if (!object && !notObject) notObject = &key;
+      if (!instance && !notInstance) notInstance = &key;
+    }
+  }
+};
+
 // Builds objects from scene data in three passes: objects and components (with
 // copies of templates placed in the file), then every field value (references
 // may point anywhere in their file), then each type's checks.
@@ -249,19 +387,34 @@ class Builder {
  public:
   explicit Builder(Engine& engine) : engine_(engine) {}
 
-  FileScope& newScope(std::string file, std::string placement = {}) {
+  FileScope& newScope(std::string file, const TemplateData* data, const FileScope* placedIn = nullptr,
+                      const Place* placedAt = nullptr) {
     scopes_.push_back(std::make_unique<FileScope>());
-    scopes_.back()->file = std::move(file);
-    scopes_.back()->placement = std::move(placement);
-    return *scopes_.back();
+    FileScope& s = *scopes_.back();
+    s.file = std::move(file);
+    s.data = data;
+    s.placedIn = placedIn;
+    s.placedAt = placedAt;
+    return s;
   }
   void hold(std::shared_ptr<const TemplateData> t) { held_.push_back(std::move(t)); }
+
+  // Places live as long as the build: field values and checks name theirs
+  // when they fail in finish().
+  const Place* place(const Place* parent, std::string_view key) {
+    places_.push_back(Place{parent, key, 0, false});
+    return &places_.back();
+  }
+  const Place* place(const Place* parent, size_t index) {
+    places_.push_back(Place{parent, {}, index, true});
+    return &places_.back();
+  }
 
   // Templates whose copies are being built, outermost first: a template that
   // would contain a copy of itself is refused.
   std::vector<std::string> copying;
 
-  std::string object(const Json& j, SceneObject* parent, FileScope& scope, const std::string& path, bool top,
+  std::string object(const Json& j, SceneObject* parent, FileScope& scope, const Place* path, bool top,
                      SceneObject** out) {
     if (!j.is_object()) return scope.at(path, detail::typeError("an object", j));
     // A hostile file must not exhaust the stack.
@@ -271,31 +424,31 @@ class Builder {
       explicit Deeper(int& depth) : d(++depth) {}
       ~Deeper() { --d; }
     } deeper(depth_);
-    if (j.contains("template")) return instance(j, parent, scope, path, top, out);
-    for (auto& [k, v] : j.items())
-      if (!kObjectKeys.count(k))
-        return scope.at(join(path, k), "unknown key " + inQuotes(k) + " (an object has " + keyList(kObjectKeys) + ")");
-    auto nameIt = j.find("name");
-    if (nameIt == j.end()) return scope.at(path, "missing \"name\"");
-    if (!nameIt->is_string()) return scope.at(join(path, "name"), detail::typeError("a string", *nameIt));
+    const ObjectKeys keys(j);
+    if (keys.templ) return instance(keys, parent, scope, path, top, out);
+    if (keys.notObject)
+      return scope.at(path, *keys.notObject,
+                      "unknown key " + inQuotes(*keys.notObject) + " (an object has " + keyList(kObjectKeys) + ")");
+    if (!keys.name) return scope.at(path, "missing \"name\"");
+    if (!keys.name->is_string()) return scope.at(path, "name", detail::typeError("a string", *keys.name));
 
-    SceneObject* o = engine_.createObject(nameIt->get<std::string>(), parent);
+    SceneObject* o = engine_.createObject(keys.name->get<std::string>(), parent);
     created_.push_back(o);
     if (top) scope.tops.emplace_back(o->name(), o);
-    if (std::string e = common(j, *o, scope, path, top); !e.empty()) return e;
+    if (std::string e = common(keys, *o, scope, path, top); !e.empty()) return e;
 
-    if (auto cit = j.find("components"); cit != j.end()) {
-      const std::string cpath = join(path, "components");
-      if (!cit->is_array()) return scope.at(cpath, detail::typeError("an array of components", *cit));
-      for (size_t i = 0; i < cit->size(); ++i)
-        if (std::string e = component((*cit)[i], *o, scope, join(cpath, i)); !e.empty()) return e;
+    if (const Json* cs = keys.components) {
+      if (!cs->is_array()) return scope.at(path, "components", detail::typeError("an array of components", *cs));
+      const Place* cpath = place(path, "components");
+      for (size_t i = 0; i < cs->size(); ++i)
+        if (std::string e = component((*cs)[i], *o, scope, place(cpath, i)); !e.empty()) return e;
     }
-    if (auto kit = j.find("children"); kit != j.end()) {
-      const std::string kpath = join(path, "children");
-      if (!kit->is_array()) return scope.at(kpath, detail::typeError("an array of objects", *kit));
-      for (size_t i = 0; i < kit->size(); ++i) {
+    if (const Json* ks = keys.children) {
+      if (!ks->is_array()) return scope.at(path, "children", detail::typeError("an array of objects", *ks));
+      const Place* kpath = place(path, "children");
+      for (size_t i = 0; i < ks->size(); ++i) {
         SceneObject* child = nullptr;
-        if (std::string e = object((*kit)[i], o, scope, join(kpath, i), false, &child); !e.empty()) return e;
+        if (std::string e = object((*ks)[i], o, scope, place(kpath, i), false, &child); !e.empty()) return e;
       }
     }
     *out = o;
@@ -307,7 +460,7 @@ class Builder {
     for (auto& job : jobs_) {
       ScopeContext ctx(*job.scope);
       std::string reason = job.field->read(*job.component, *job.value, ctx);
-      if (!reason.empty()) return job.scope->at(job.path, reason);
+      if (!reason.empty()) return job.scope->at(job.path, job.field->name, reason);
     }
     for (auto& check : checks_)
       for (auto& fn : check.type->checks) {
@@ -329,60 +482,60 @@ class Builder {
     const FieldInfo* field;
     const Json* value;
     const FileScope* scope;
-    std::string path;
+    const Place* path;  // of the component's values: the field's name follows
   };
   struct Check {
     Component* component;
     const TypeInfo* type;
     const FileScope* scope;
-    std::string path;
+    const Place* path;
   };
 
   // The keys objects and template copies share: id, tag, active, keep, pose.
-  std::string common(const Json& j, SceneObject& o, FileScope& scope, const std::string& path, bool top) {
+  std::string common(const ObjectKeys& keys, SceneObject& o, FileScope& scope, const Place* path, bool top) {
     ScopeContext ctx(scope);
-    if (auto it = j.find("id"); it != j.end()) {
-      if (!it->is_string() || it->get<std::string>().empty())
-        return scope.at(join(path, "id"), detail::typeError("a non-empty string", *it));
-      const std::string id = it->get<std::string>();
-      if (scope.ids.count(id)) return scope.at(join(path, "id"), "the id " + inQuotes(id) + " is used twice in this file");
-      scope.ids[id] = &o;
+    if (const Json* it = keys.id) {
+      if (!it->is_string() || it->get_ref<const std::string&>().empty())
+        return scope.at(path, "id", detail::typeError("a non-empty string", *it));
+      const std::string& id = it->get_ref<const std::string&>();
+      if (!scope.ids.emplace(id, &o).second)
+        return scope.at(path, "id", "the id " + inQuotes(id) + " is used twice in this file");
     }
-    if (auto it = j.find("tag"); it != j.end()) {
-      if (!it->is_string()) return scope.at(join(path, "tag"), detail::typeError("a string", *it));
+    if (const Json* it = keys.tag) {
+      if (!it->is_string()) return scope.at(path, "tag", detail::typeError("a string", *it));
       o.setTag(it->get<std::string>());
     }
-    if (auto it = j.find("keep"); it != j.end()) {
-      if (!it->is_boolean()) return scope.at(join(path, "keep"), detail::typeError("a boolean", *it));
+    if (const Json* it = keys.keep) {
+      if (!it->is_boolean()) return scope.at(path, "keep", detail::typeError("a boolean", *it));
       if (!top && it->get<bool>())
-        return scope.at(join(path, "keep"), "only a top-level object can be kept across scene loads");
+        return scope.at(path, "keep", "only a top-level object can be kept across scene loads");
       o.setKeepAcrossLoads(it->get<bool>());
     }
     Vec3 v{};
-    if (auto it = j.find("position"); it != j.end()) {
+    if (const Json* it = keys.position) {
       std::string e = detail::checkRange(*it, -kMaxPose, kMaxPose);
       if (e.empty()) e = FieldCodec<Vec3>::read(*it, v, ctx);
-      if (!e.empty()) return scope.at(join(path, "position"), e);
+      if (!e.empty()) return scope.at(path, "position", e);
       o.transform().setLocalPosition(v);
     }
-    if (auto it = j.find("euler"); it != j.end()) {
+    if (const Json* it = keys.euler) {
       if (it->is_number()) {  // a turn in the screen's plane
         float z = 0;
-        if (std::string e = FieldCodec<float>::read(*it, z, ctx); !e.empty()) return scope.at(join(path, "euler"), e);
+        if (std::string e = FieldCodec<float>::read(*it, z, ctx); !e.empty()) return scope.at(path, "euler", e);
         v = Vec3(0, 0, z);
       } else if (std::string e = FieldCodec<Vec3>::read(*it, v, ctx); !e.empty())
-        return scope.at(join(path, "euler"), e);
+        return scope.at(path, "euler", e);
       o.transform().setLocalEulerAngles(v);
     }
-    if (auto it = j.find("scale"); it != j.end()) {
+    if (const Json* it = keys.scale) {
       std::string e = detail::checkRange(*it, -kMaxPose, kMaxPose);
       if (e.empty()) e = FieldCodec<Vec3>::read(*it, v, ctx);
-      if (!e.empty()) return scope.at(join(path, "scale"), e);
+      if (!e.empty()) return scope.at(path, "scale", e);
       if (it->size() == 2) v.z = 1;  // a 2D scale leaves depth alone
       o.transform().setLocalScale(v);
     }
-    if (auto it = j.find("active"); it != j.end()) {
-      if (!it->is_boolean()) return scope.at(join(path, "active"), detail::typeError("a boolean", *it));
+    if (const Json* it = keys.active) {
+      if (!it->is_boolean()) return scope.at(path, "active", detail::typeError("a boolean", *it));
       o.setActive(it->get<bool>());
     }
     return {};
@@ -390,30 +543,40 @@ class Builder {
 
   // Field names are checked here; values are read in finish(), in the order the
   // type registered its fields (a slider's range before its value).
-  std::string fields(const Json& j, const TypeInfo& type, Component& c, const FileScope& scope,
-                     const std::string& path, bool typeKey) {
-    for (auto& [k, v] : j.items()) {
-      if ((typeKey && k == "type") || k == "enabled") continue;
+  std::string fields(const Json& j, const TypeInfo& type, Component& c, const FileScope& scope, const Place* path,
+                     bool typeKey) {
+    const Json* enabled = nullptr;
+    const size_t first = jobs_.size();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& k = it.key();
+      if (typeKey && std::string_view(k) == "type") continue;
+      if (std::string_view(k) == "enabled") {
+        enabled = &*it;
+        continue;
+      }
       const FieldInfo* f = type.field(k);
-      if (!f) return scope.at(join(path, k), type.name + " has no field " + inQuotes(k));
-      if (!f->read) return scope.at(join(path, k), inQuotes(k) + " of " + type.name + " is run-time state, not scene data");
+      if (!f) return scope.at(path, k, type.name + " has no field " + inQuotes(k));
+      if (!f->read) return scope.at(path, k, inQuotes(k) + " of " + type.name + " is run-time state, not scene data");
+      jobs_.push_back({&c, f, &*it, &scope, path});
     }
-    if (auto it = j.find("enabled"); it != j.end()) {
-      if (!it->is_boolean()) return scope.at(join(path, "enabled"), detail::typeError("a boolean", *it));
-      c.setEnabled(it->get<bool>());
+    if (enabled) {
+      if (!enabled->is_boolean()) return scope.at(path, "enabled", detail::typeError("a boolean", *enabled));
+      c.setEnabled(enabled->get<bool>());
     }
-    for (auto& f : type.fields)
-      if (auto it = j.find(f.name); f.read && it != j.end()) jobs_.push_back({&c, &f, &*it, &scope, join(path, f.name)});
+    // The type's fields sit in one vector, in the order it registered them.
+    std::sort(jobs_.begin() + static_cast<std::ptrdiff_t>(first), jobs_.end(),
+              [](const FieldJob& a, const FieldJob& b) { return a.field < b.field; });
     return {};
   }
 
-  std::string component(const Json& j, SceneObject& o, FileScope& scope, const std::string& path) {
+  std::string component(const Json& j, SceneObject& o, FileScope& scope, const Place* path) {
     if (!j.is_object()) return scope.at(path, detail::typeError("a component {\"type\": ...}", j));
     auto t = j.find("type");
     if (t == j.end()) return scope.at(path, "missing \"type\"");
-    if (!t->is_string()) return scope.at(join(path, "type"), detail::typeError("a component type name", *t));
-    const TypeInfo* type = TypeRegistry::instance().find(t->get<std::string>());
-    if (!type) return scope.at(join(path, "type"), "unknown component type " + inQuotes(t->get<std::string>()));
+    if (!t->is_string()) return scope.at(path, "type", detail::typeError("a component type name", *t));
+    const std::string& typeName = t->get_ref<const std::string&>();
+    const TypeInfo* type = TypeRegistry::instance().find(typeName);
+    if (!type) return scope.at(path, "type", "unknown component type " + inQuotes(typeName));
     std::unique_ptr<Component> made = type->make();
     if (!made) return scope.at(path, type->name + " cannot be created");
     Component* c = o.addComponent(std::move(made));
@@ -421,45 +584,47 @@ class Builder {
     return fields(j, *type, *c, scope, path, true);
   }
 
-  std::string instance(const Json& j, SceneObject* parent, FileScope& scope, const std::string& path, bool top,
+  std::string instance(const ObjectKeys& keys, SceneObject* parent, FileScope& scope, const Place* path, bool top,
                        SceneObject** out) {
-    for (auto& [k, v] : j.items())
-      if (!kInstanceKeys.count(k))
-        return scope.at(join(path, k),
-                        "unknown key " + inQuotes(k) + " (a template copy has " + keyList(kInstanceKeys) + ")");
-    const Json& tj = j["template"];
-    const std::string tpath = join(path, "template");
-    if (!tj.is_string()) return scope.at(tpath, detail::typeError("a template name", tj));
-    const std::string name = tj.get<std::string>();
+    if (keys.notInstance)
+      return scope.at(path, *keys.notInstance,
+                      "unknown key " + inQuotes(*keys.notInstance) + " (a template copy has " +
+                          keyList(kInstanceKeys) + ")");
+    const Json& tj = *keys.templ;
+    if (!tj.is_string()) return scope.at(path, "template", detail::typeError("a template name", tj));
+    const std::string& name = tj.get_ref<const std::string&>();
     if (std::find(copying.begin(), copying.end(), name) != copying.end()) {
       std::string chain;
       for (auto& n : copying) chain += n + " > ";
-      return scope.at(tpath, "template " + inQuotes(name) + " would contain a copy of itself (" + chain + name + ")");
+      return scope.at(path, "template",
+                      "template " + inQuotes(name) + " would contain a copy of itself (" + chain + name + ")");
     }
     std::string err;
-    auto data = findTemplate(name, err);
-    if (!data) return scope.at(tpath, err);
+    auto data = templateFor(scope.data, name, err);
+    if (!data) return scope.at(path, "template", err);
     hold(data);
 
-    FileScope& inner = newScope(data->file, " (in the copy placed at " + scope.file + ": " + path + ")");
+    FileScope& inner = newScope(data->file, data.get(), &scope, path);
     copying.push_back(name);
     SceneObject* root = nullptr;
-    std::string e = object(data->root, parent, inner, "", true, &root);
+    std::string e = object(data->root, parent, inner, nullptr, true, &root);
     copying.pop_back();
     if (!e.empty()) return e;
 
-    if (auto it = j.find("name"); it != j.end()) {
-      if (!it->is_string()) return scope.at(join(path, "name"), detail::typeError("a string", *it));
+    if (const Json* it = keys.name) {
+      if (!it->is_string()) return scope.at(path, "name", detail::typeError("a string", *it));
       root->setName(it->get<std::string>());
     }
     if (top) scope.tops.emplace_back(root->name(), root);
-    if (e = common(j, *root, scope, path, top); !e.empty()) return e;
+    if (e = common(keys, *root, scope, path, top); !e.empty()) return e;
 
-    if (auto it = j.find("overrides"); it != j.end()) {
-      const std::string opath = join(path, "overrides");
-      if (!it->is_object()) return scope.at(opath, detail::typeError("an object of component type -> fields", *it));
-      for (auto& [typeName, values] : it->items()) {
-        const std::string cpath = join(opath, typeName);
+    if (const Json* it = keys.overrides) {
+      if (!it->is_object()) return scope.at(path, "overrides", detail::typeError("an object of component type -> fields", *it));
+      const Place* opath = place(path, "overrides");
+      for (auto ot = it->begin(); ot != it->end(); ++ot) {
+        const std::string& typeName = ot.key();
+        const Json& values = *ot;
+        const Place* cpath = place(opath, typeName);
         if (!values.is_object()) return scope.at(cpath, detail::typeError("an object of field -> value", values));
         Component* c = root->getComponent(typeName);
         const TypeInfo* type = TypeRegistry::instance().find(typeName);
@@ -478,6 +643,7 @@ class Builder {
   int depth_ = 0;
   std::vector<std::unique_ptr<FileScope>> scopes_;
   std::vector<std::shared_ptr<const TemplateData>> held_;
+  std::deque<Place> places_;
   std::vector<SceneObject*> created_;
   std::vector<FieldJob> jobs_;
   std::vector<Check> checks_;
@@ -513,12 +679,12 @@ std::string buildCopy(Engine& engine, const std::shared_ptr<const TemplateData>&
                       const Vec3* position, const Quat* rotation, SceneObject** out) {
   Builder builder(engine);
   builder.hold(data);
-  FileScope& scope = builder.newScope(data->file);
+  FileScope& scope = builder.newScope(data->file, data.get());
   builder.copying.push_back(data->name);
   SceneObject* root = nullptr;
   std::string err;
   try {
-    err = builder.object(data->root, parent, scope, "", true, &root);
+    err = builder.object(data->root, parent, scope, nullptr, true, &root);
     if (err.empty() && position) {
       root->transform().setPosition(*position);
       root->transform().setRotation(*rotation);
@@ -560,6 +726,8 @@ std::shared_ptr<const TemplateData> checkTemplate(std::shared_ptr<TemplateData> 
   }
   return data;
 }
+
+bool settled() { return templateCache().checking.empty(); }
 
 std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error) {
   TemplateCache& cache = templateCache();
@@ -620,12 +788,13 @@ std::string loadSceneValue(Engine& engine, const Json& scene, const std::string&
 
   engine.beginBuild();
   Builder builder(engine);
-  FileScope& scope = builder.newScope(file);
+  FileScope& scope = builder.newScope(file, nullptr);
+  const Place* objectsAt = builder.place(nullptr, "objects");
   std::string err;
   try {
     for (size_t i = 0; i < objects->size() && err.empty(); ++i) {
       SceneObject* o = nullptr;
-      err = builder.object((*objects)[i], nullptr, scope, join("/objects", i), true, &o);
+      err = builder.object((*objects)[i], nullptr, scope, builder.place(objectsAt, i), true, &o);
     }
     if (err.empty()) err = builder.finish();
   } catch (const std::exception& e) {

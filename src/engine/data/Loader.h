@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/data/Fields.h"
@@ -22,6 +23,17 @@ class TemplateData {
   std::string name;
   std::string file;  // as shown in messages
   Json root;         // the template's root object
+
+  // The asset and template names its copies looked up, with what they found:
+  // kept for later copies while Assets::generation() stays answersGeneration.
+  struct Answer {
+    const char* folder;  // an asset folder; null for a template
+    std::string name;
+    std::shared_ptr<const void> asset;
+    std::weak_ptr<const TemplateData> templ;  // weak: a template may name itself
+  };
+  mutable std::vector<Answer> answers;
+  mutable uint64_t answersGeneration = 0;
 };
 
 // Adds the objects of the scene file at `path` to the engine (nothing is

@@ -173,6 +173,34 @@ TEST_F(Loader, TemplatesAreReadAgainAfterTheCacheIsCleared) {
   EXPECT_FLOAT_EQ(instantiate(templateNamed("Bow"))->getComponent<Gadget>()->speed, 4);
 }
 
+// Copies reuse what earlier copies looked up by name, until the asset cache is
+// cleared: then a copy finds the assets and templates as they are now.
+TEST_F(Loader, CopiesLookNamesUpAgainAfterTheCacheIsCleared) {
+  assets.write("templates/Shaped.json",
+               R"({"name": "Shaped", "components": [{"type": "Gadget", "shape": "Tri", "spawn": "Bow"}]})");
+  TemplateRef shaped = templateNamed("Shaped");
+  ASSERT_TRUE(shaped);
+  for (int i = 0; i < 2; ++i) {
+    SceneObject* copy = instantiate(shaped);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getComponent<Gadget>()->shape->sides, 3);
+    EXPECT_EQ(copy->getComponent<Gadget>()->spawn.data, templateNamed("Bow").data);
+  }
+  const auto firstBow = templateNamed("Bow").data;
+
+  assets.write("shapes/basic.json", R"({"Tri": {"sides": 5}})");
+  SceneObject* copy = instantiate(shaped);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->getComponent<Gadget>()->shape->sides, 5);
+  EXPECT_EQ(copy->getComponent<Gadget>()->spawn.data, templateNamed("Bow").data);
+  EXPECT_NE(copy->getComponent<Gadget>()->spawn.data, firstBow);
+
+  assets.write("shapes/basic.json", R"({"Square": {"sides": 4}})");
+  EXPECT_EQ(instantiate(shaped), nullptr);
+  EXPECT_TRUE(loggedContaining("cannot copy template \"Shaped\": " + assets.path("templates/Shaped.json") +
+                               ": /components/0/shape: no shapes asset named \"Tri\""));
+}
+
 TEST_F(Loader, SceneSettingsGoToTheirHandlers) {
   Json seen;
   registerSceneSetting("fog", [&](Engine&, const Json& v) {
