@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -202,6 +203,27 @@ std::shared_ptr<const TemplateData> templateFor(const TemplateData* data, const 
     remember(data, nullptr, name, nullptr, t);
   }
   return t;
+}
+
+}  // namespace
+
+// A component of a template's data, as it was built once without an error:
+// what the type registry and the type's field names said about it.
+struct ComponentPlan {
+  const TypeInfo* type = nullptr;
+  const Json* enabled = nullptr;
+  std::vector<std::pair<const FieldInfo*, const Json*>> fields;  // in the type's order
+};
+struct TemplateData::ComponentPlans {
+  std::unordered_map<const Json*, ComponentPlan> byValue;  // keyed by the component's value in root
+};
+
+namespace {
+
+const ComponentPlan* planFor(const TemplateData* data, const Json& component) {
+  if (!data || !data->plans) return nullptr;
+  auto it = data->plans->byValue.find(&component);
+  return it == data->plans->byValue.end() ? nullptr : &it->second;
 }
 
 class ScopeContext : public LoadContext {
@@ -544,7 +566,7 @@ class Builder {
   // Field names are checked here; values are read in finish(), in the order the
   // type registered its fields (a slider's range before its value).
   std::string fields(const Json& j, const TypeInfo& type, Component& c, const FileScope& scope, const Place* path,
-                     bool typeKey) {
+                     bool typeKey, const Json** enabledOut = nullptr) {
     const Json* enabled = nullptr;
     const size_t first = jobs_.size();
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -566,10 +588,12 @@ class Builder {
     // The type's fields sit in one vector, in the order it registered them.
     std::sort(jobs_.begin() + static_cast<std::ptrdiff_t>(first), jobs_.end(),
               [](const FieldJob& a, const FieldJob& b) { return a.field < b.field; });
+    if (enabledOut) *enabledOut = enabled;
     return {};
   }
 
   std::string component(const Json& j, SceneObject& o, FileScope& scope, const Place* path) {
+    if (const ComponentPlan* plan = planFor(scope.data, j)) return planned(*plan, o, scope, path);
     if (!j.is_object()) return scope.at(path, detail::typeError("a component {\"type\": ...}", j));
     auto t = j.find("type");
     if (t == j.end()) return scope.at(path, "missing \"type\"");
@@ -581,7 +605,28 @@ class Builder {
     if (!made) return scope.at(path, type->name + " cannot be created");
     Component* c = o.addComponent(std::move(made));
     checks_.push_back({c, type, &scope, path});
-    return fields(j, *type, *c, scope, path, true);
+    const size_t first = jobs_.size();
+    const Json* enabled = nullptr;
+    if (std::string e = fields(j, *type, *c, scope, path, true, &enabled); !e.empty()) return e;
+    if (scope.data) {
+      if (!scope.data->plans) scope.data->plans = std::make_shared<TemplateData::ComponentPlans>();
+      ComponentPlan& plan = scope.data->plans->byValue[&j];
+      plan.type = type;
+      plan.enabled = enabled;
+      for (size_t i = first; i < jobs_.size(); ++i) plan.fields.emplace_back(jobs_[i].field, jobs_[i].value);
+    }
+    return {};
+  }
+
+  // A component of a template built again as an earlier copy built it.
+  std::string planned(const ComponentPlan& plan, SceneObject& o, FileScope& scope, const Place* path) {
+    std::unique_ptr<Component> made = plan.type->make();
+    if (!made) return scope.at(path, plan.type->name + " cannot be created");
+    Component* c = o.addComponent(std::move(made));
+    checks_.push_back({c, plan.type, &scope, path});
+    if (plan.enabled) c->setEnabled(plan.enabled->get<bool>());
+    for (auto& [field, value] : plan.fields) jobs_.push_back({c, field, value, &scope, path});
+    return {};
   }
 
   std::string instance(const ObjectKeys& keys, SceneObject* parent, FileScope& scope, const Place* path, bool top,

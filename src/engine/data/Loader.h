@@ -34,6 +34,10 @@ class TemplateData {
   };
   mutable std::vector<Answer> answers;
   mutable uint64_t answersGeneration = 0;
+  // How each component of `root` is built (its type, and its fields in the
+  // type's order), worked out by the first copy that built it.
+  struct ComponentPlans;
+  mutable std::shared_ptr<ComponentPlans> plans;
 };
 
 // Adds the objects of the scene file at `path` to the engine (nothing is
