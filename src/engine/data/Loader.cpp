@@ -207,18 +207,20 @@ std::shared_ptr<const TemplateData> templateFor(const TemplateData* data, const 
 
 }  // namespace
 
-// A component of a template's data, as it was built once without an error:
-// what the type registry and the type's field names said about it.
-struct ComponentPlan {
-  const TypeInfo* type = nullptr;
-  const Json* enabled = nullptr;
-  std::vector<std::pair<const FieldInfo*, const Json*>> fields;  // in the type's order
-};
 struct TemplateData::ComponentPlans {
-  std::unordered_map<const Json*, ComponentPlan> byValue;  // keyed by the component's value in root
+  // A component of the template's data, as it was built once without an
+  // error: what the type registry and the type's field names said about it.
+  struct Plan {
+    const TypeInfo* type = nullptr;
+    const Json* enabled = nullptr;
+    std::vector<std::pair<const FieldInfo*, const Json*>> fields;  // in the type's order
+  };
+  std::unordered_map<const Json*, Plan> byValue;  // keyed by the component's value in root
 };
 
 namespace {
+
+using ComponentPlan = TemplateData::ComponentPlans::Plan;
 
 const ComponentPlan* planFor(const TemplateData* data, const Json& component) {
   if (!data || !data->plans) return nullptr;
