@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <cmath>
 #include <filesystem>
@@ -163,48 +162,6 @@ struct FileScope {
 
 std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error);
 
-// --- names a template's copies look up ------------------------------------------------
-
-// Asset and template names resolve to the same answers for every copy of a
-// template until the asset cache is cleared (which also empties the template
-// cache), so a template keeps the answers its copies found. Only answers given
-// while no template is under its trial build are kept: those come from the
-// caches themselves, never from data still being checked.
-TemplateData::Answer* recall(const TemplateData* data, const char* folder, std::string_view name) {
-  if (!data) return nullptr;
-  if (data->answersGeneration != Assets::generation()) {
-    data->answers.clear();
-    data->answersGeneration = Assets::generation();
-  }
-  for (auto& a : data->answers)
-    if (a.name == name && (a.folder == folder || (a.folder && folder && std::strcmp(a.folder, folder) == 0)))
-      return &a;
-  return nullptr;
-}
-
-bool settled();  // no template is under its trial build
-
-void remember(const TemplateData* data, const char* folder, const std::string& name,
-              std::shared_ptr<const void> asset, const std::shared_ptr<const TemplateData>& templ) {
-  if (!data || !settled() || data->answersGeneration != Assets::generation()) return;
-  data->answers.push_back({folder, name, std::move(asset), templ});
-}
-
-std::shared_ptr<const TemplateData> templateFor(const TemplateData* data, const std::string& name,
-                                                std::string& error) {
-  TemplateData::Answer* a = recall(data, nullptr, name);
-  if (a)
-    if (auto t = a->templ.lock()) return t;
-  auto t = findTemplate(name, error);
-  if (!t) return t;
-  if (a = recall(data, nullptr, name); a) {
-    if (settled()) a->templ = t;
-  } else {
-    remember(data, nullptr, name, nullptr, t);
-  }
-  return t;
-}
-
 }  // namespace
 
 struct TemplateData::ComponentPlans {
@@ -312,18 +269,15 @@ class ScopeContext : public LoadContext {
   }
 
   std::shared_ptr<const TemplateData> resolveTemplate(const std::string& name, std::string& error) override {
-    return templateFor(scope_.data, name, error);
+    return findTemplate(name, error);
   }
 
   std::shared_ptr<const void> resolveAsset(const char* folder, const std::string& name, std::string& error) override {
-    if (TemplateData::Answer* a = recall(scope_.data, folder, name)) return a->asset;
     if (std::string why = checkAssetName(folder, name); !why.empty()) {
       error = why;
       return nullptr;
     }
-    auto asset = Assets::find(folder, name, error);
-    if (asset) remember(scope_.data, folder, name, asset, nullptr);
-    return asset;
+    return Assets::find(folder, name, error);
   }
 
  private:
@@ -647,7 +601,7 @@ class Builder {
                       "template " + inQuotes(name) + " would contain a copy of itself (" + chain + name + ")");
     }
     std::string err;
-    auto data = templateFor(scope.data, name, err);
+    auto data = findTemplate(name, err);
     if (!data) return scope.at(path, "template", err);
     hold(data);
 
@@ -773,8 +727,6 @@ std::shared_ptr<const TemplateData> checkTemplate(std::shared_ptr<TemplateData> 
   }
   return data;
 }
-
-bool settled() { return templateCache().checking.empty(); }
 
 std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error) {
   TemplateCache& cache = templateCache();

@@ -24,16 +24,6 @@ class TemplateData {
   std::string file;  // as shown in messages
   Json root;         // the template's root object
 
-  // The asset and template names its copies looked up, with what they found:
-  // kept for later copies while Assets::generation() stays answersGeneration.
-  struct Answer {
-    const char* folder;  // an asset folder; null for a template
-    std::string name;
-    std::shared_ptr<const void> asset;
-    std::weak_ptr<const TemplateData> templ;  // weak: a template may name itself
-  };
-  mutable std::vector<Answer> answers;
-  mutable uint64_t answersGeneration = 0;
   // How each component of `root` is built (its type, and its fields in the
   // type's order), worked out by the first copy that built it.
   struct ComponentPlans;
