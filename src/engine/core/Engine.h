@@ -128,9 +128,6 @@ class Engine {
   // Objects held in memory now, those marked for destruction included (they go
   // at the end of the frame): a count that costs nothing, for measurements.
   size_t objectsInMemory() const { return objects_.size(); }
-  // Goes up whenever an object is made or moved in the hierarchy: with a
-  // transform's worldVersion, tells that an object's world pose is as it was.
-  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
   std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;  // active only
   SceneObject* findWithTag(std::string_view tag) const;                  // active only
   SceneObject* findByPath(std::string_view path) const;
