@@ -5,6 +5,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/System.h"
 
+class b2Body;
+
 namespace engine {
 
 class Engine;
@@ -57,6 +59,9 @@ class PhysicsSystem : public System {
   int shapeCountOf(const Collider2D& collider) const;
   bool jointBuilt(const HingeJoint2D& joint) const;
   float jointAngle(const HingeJoint2D& joint) const;
+  // The Box2D body the world keeps for `body` (null while out of the world),
+  // for the physics components' own use: game code never sees Box2D.
+  b2Body* box2dBodyOf(const Rigidbody2D& body) const;
 
   void physics(Engine& engine) override;
   void animate(Engine& engine) override;

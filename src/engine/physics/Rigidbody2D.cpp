@@ -15,28 +15,34 @@ Rigidbody2D* Rigidbody2D::ensureOn(SceneObject& object) {
 
 void Rigidbody2D::awake() { PhysicsSystem::of(engine()); }
 
+b2Body* Rigidbody2D::body() const {
+  const PhysicsSystem* s = PhysicsSystem::find(engine());
+  return s ? s->box2dBodyOf(*this) : nullptr;
+}
+
 Vec2 Rigidbody2D::velocity() const {
-  if (body_) return {body_->GetLinearVelocity().x, body_->GetLinearVelocity().y};
+  if (b2Body* b = body()) return {b->GetLinearVelocity().x, b->GetLinearVelocity().y};
   return velocity_;
 }
 
 void Rigidbody2D::setVelocity(Vec2 v) {
   velocity_ = v;
-  if (body_) {
-    body_->SetLinearVelocity({v.x, v.y});
-    body_->SetAwake(true);
+  if (b2Body* b = body()) {
+    b->SetLinearVelocity({v.x, v.y});
+    b->SetAwake(true);
   }
 }
 
 float Rigidbody2D::angularVelocity() const {
-  return body_ ? body_->GetAngularVelocity() * kRad2Deg : angularVelocity_;
+  b2Body* b = body();
+  return b ? b->GetAngularVelocity() * kRad2Deg : angularVelocity_;
 }
 
 void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
   angularVelocity_ = degreesPerSecond;
-  if (body_) {
-    body_->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
-    body_->SetAwake(true);
+  if (b2Body* b = body()) {
+    b->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
+    b->SetAwake(true);
   }
 }
 
@@ -57,10 +63,13 @@ bool Rigidbody2D::inWorld() const {
   return s && s->participates(*this);
 }
 
-bool Rigidbody2D::isAwake() const { return body_ && body_->IsAwake(); }
+bool Rigidbody2D::isAwake() const {
+  b2Body* b = body();
+  return b && b->IsAwake();
+}
 
 void Rigidbody2D::wakeUp() {
-  if (body_) body_->SetAwake(true);
+  if (b2Body* b = body()) b->SetAwake(true);
 }
 
 void Rigidbody2D::describe(TypeBuilder<Rigidbody2D>& t) {

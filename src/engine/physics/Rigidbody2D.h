@@ -9,8 +9,6 @@ class b2Body;
 
 namespace engine {
 
-class PhysicsSystem;
-
 // A 2D rigid body simulated by the physics system. Colliders on its object and
 // on descendants without a nearer body belong to it. The mass is a number of its
 // own (1 by default), not derived from collider area; the rotational inertia of
@@ -50,18 +48,29 @@ class Rigidbody2D : public Component {
 
   static void describe(TypeBuilder<Rigidbody2D>& t);
 
- private:
-  friend class PhysicsSystem;
+  // What the physics system reads and keeps here (the Box2D body itself is
+  // its own, looked up through it).
   struct PendingForce {
     Vec2 force;
-    Vec2 point;
+    Vec2 point;  // world xy, when atPoint
     bool atPoint;
   };
+  // Forces added since the last fixed step; the step applies and clears them.
+  const std::vector<PendingForce>& pendingForces() const { return forces_; }
+  void clearPendingForces() { forces_.clear(); }
+  // The body leaves the world: its velocity is kept for its return.
+  void keepVelocity(Vec2 velocity, float degreesPerSecond) {
+    velocity_ = velocity;
+    angularVelocity_ = degreesPerSecond;
+  }
+
+ private:
+  b2Body* body() const;  // null while out of the world
+
   bool kinematic_ = false;
-  Vec2 velocity_{0, 0};         // kept while the body is out of the world
-  float angularVelocity_ = 0;   // degrees per second, likewise
+  Vec2 velocity_{0, 0};        // kept while the body is out of the world
+  float angularVelocity_ = 0;  // degrees per second, likewise
   std::vector<PendingForce> forces_;
-  b2Body* body_ = nullptr;      // owned by the physics system
 };
 
 }  // namespace engine
