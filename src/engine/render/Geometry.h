@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/SoftwareRasterShortcut.h"
 
 struct SDL_Renderer;
 
@@ -50,12 +51,8 @@ class GeometryBatch {
   void rect(Vec2 min, Vec2 max, const Color& color);
 
   // Draws everything with the y axis flipped into SDL's top-left pixels, in
-  // order: opaque triangles unblended, rectangles as filled rectangles (SDL's
-  // software renderer blends each triangle through a surface of its own).
-  // SDL's software renderer walks every pixel of a triangle's bounding box, so
-  // the pixels it would give an opaque one-colour triangle are filled as
-  // rectangles, and a translucent triangle is drawn clipped to bands of rows
-  // close around what it covers; the picture is SDL's own, pixel for pixel.
+  // order: runs of opaque triangles unblended, translucent runs blended. On
+  // SDL 2's software renderer SoftwareRasterShortcut draws the same picture.
   // Nothing happens with a null renderer.
   void draw(SDL_Renderer* renderer, int screenHeight) const;
 
@@ -65,11 +62,13 @@ class GeometryBatch {
  private:
   std::vector<int> rectStarts_;  // where each rect()'s six indices begin, in order
   mutable std::vector<GeometryVertex> flipped_;  // the vertices in SDL's pixels, kept between draws
-  struct PixelRect {
-    int x, y, w, h;  // laid out as SDL_Rect
-  };
-  mutable std::vector<PixelRect> rects_;  // a triangle's rows of pixels, kept between draws
+  mutable SoftwareRasterShortcut shortcut_;
 };
+
+// One SDL_RenderGeometryRaw call over `count` indices of `vertices` (SDL's
+// pixels), blended or not.
+void drawTriangles(SDL_Renderer* renderer, const std::vector<GeometryVertex>& vertices, const int* indices, int count,
+                   bool blended);
 
 // A closed loop of a mesh's points whose edge is softened when drawn; a hole's
 // softening goes towards the loop's inside.

@@ -160,6 +160,35 @@ TEST(GeometryDraw, EveryShapeDrawsThePixelsOfItsBlendedTriangles) {
   }
 }
 
+// The shortcut follows SDL's software renderer drawing batch pixels 1:1: with
+// a scale the renderer rasterises the scaled triangles, and every shape comes
+// out as its triangles drawn plainly on that renderer.
+TEST(GeometryDraw, AScaledSoftwareRendererGetsEveryShapeAsItsTrianglesDrawnPlainly) {
+  constexpr int kScale = 2;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoftwareScreen fast(kW * kScale, kH * kScale), plain(kW * kScale, kH * kScale);
+    ASSERT_TRUE(fast.ok() && plain.ok()) << SDL_GetError();
+    GeometryBatch batch;
+    c.build(batch);
+    for (SoftwareScreen* s : {&fast, &plain}) {
+      SDL_RenderSetScale(s->renderer(), kScale, kScale);
+      background(s->renderer());
+    }
+    batch.draw(fast.renderer(), kH);
+    fast.flush();
+    drawPlainly(batch, plain.renderer());
+    plain.flush();
+    int differ = 0;
+    for (int y = 0; y < kH * kScale; ++y)
+      for (int x = 0; x < kW * kScale; ++x) {
+        const SDL_Color a = fast.at(x, y), b = plain.at(x, y);
+        differ += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 0;
+      }
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 // Every value of every channel beneath, each channel in a different order.
 void ramp(SDL_Renderer* r) {
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
