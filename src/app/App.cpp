@@ -181,8 +181,8 @@ int run(const Options& o) {
     modules.kind = o.backend;
     modules.renderer = display.renderer();
     modules.drawEveryFrame = o.backend != BackendKind::Offscreen || o.drawEveryFrame;
-    addModuleSystems(engine, modules);
     Platform& platform = engine.addSystem(std::make_unique<Platform>());
+    addModuleSystems(engine, modules);
     platform.setOpensUrls(window);
     PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o)));
     platform.setDataFolder(dataFolder(o));

@@ -10,6 +10,8 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/PresentSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/ui/Notice.h"
 #include "engine/render/ui/UISystem.h"
 #include "game/GameTypes.h"
 
@@ -49,6 +51,8 @@ void addModuleSystems(Engine& engine, const Backend& backend) {
   render.setRenderer(backend.renderer);
   render.setDrawEveryFrame(backend.drawEveryFrame);
   engine.addSystem(std::make_unique<PresentSystem>());
+  if (auto* platform = engine.system<Platform>())
+    platform->setNoticeHandler([&engine](const std::string& text) { showNotice(engine, text); });
 }
 
 void addPhysicsSystem(Engine& engine) { engine.addSystem(std::make_unique<PhysicsSystem>()); }

@@ -29,7 +29,8 @@ struct Backend {
 // Registers every component type of the engine and the game.
 void registerAllTypes();
 // Adds the modules' systems after the input system, in the order the frame
-// runs them: UI, physics, audio, animation, rendering, presenting.
+// runs them: UI, physics, audio, animation, rendering, presenting; the UI
+// shows the notices of the engine's platform, when it has one already.
 void addModuleSystems(engine::Engine& engine, const Backend& backend);
 // The physics and animation modules' systems (added by addModuleSystems).
 void addPhysicsSystem(engine::Engine& engine);

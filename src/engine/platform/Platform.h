@@ -49,15 +49,16 @@ class Platform : public System {
   // Records the address and, when enabled, opens it through SDL (never a
   // shell). Only http and https addresses are opened; anything else is
   // recorded and refused with a warning.
-  // A web address that cannot be opened (no browser) shows the player a short
-  // notice, "notice.seconds" (3) of game time at the bottom of the screen.
+  // A web address that cannot be opened (no browser) is reported to the
+  // notice handler, for the player to see.
   void openURL(const std::string& url);
   // Opens a web address for openURL (SDL's by default; tests stand in a browser).
   void setUrlOpener(std::function<bool(const std::string& url, std::string& error)> opener) {
     opener_ = std::move(opener);
   }
-  // Shows `text` as a short notice over everything (in the current engine).
-  static void showNotice(const std::string& text);
+  // Whoever shows the player a notice the platform reports (the program
+  // shows it over everything for a while); without one it is only logged.
+  void setNoticeHandler(std::function<void(const std::string& text)> handler) { noticeHandler_ = std::move(handler); }
   const RecentRecords<UrlRequest>& urls() const { return urls_; }
 
   // Asks the run to end after the current frame (the app saves the store and
@@ -105,6 +106,7 @@ class Platform : public System {
  private:
   bool opensUrls_ = false;
   std::function<bool(const std::string&, std::string&)> opener_;
+  std::function<void(const std::string&)> noticeHandler_;
   std::string dataFolder_;
   int64_t quitFrame_ = -1;
   RecentRecords<UrlRequest> urls_;
