@@ -129,19 +129,20 @@ void drawTriangles(SDL_Renderer* renderer, const std::vector<GeometryVertex>& v,
     SDL_ClearError();  // a renderer that cannot draw geometry draws nothing, every frame alike
 }
 
-void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight) const {
-  if (!renderer || indices.empty()) return;
+void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight, int first, int last) const {
+  last = std::min(last, static_cast<int>(indices.size()));
+  if (!renderer || first >= last) return;
   std::vector<GeometryVertex>& flipped = flipped_;
   flipped.assign(vertices.begin(), vertices.end());
   for (auto& v : flipped) v.y = static_cast<float>(screenHeight) - v.y;
   if (SoftwareRasterShortcut::applies(renderer)) {
-    shortcut_.draw(renderer, flipped, indices, rectStarts_);
+    shortcut_.draw(renderer, flipped, indices, rectStarts_, first, last);
   } else {
     // Blending an opaque triangle gives its own colour, so runs of opaque
     // triangles are drawn without blending; the order of everything is kept.
-    const int n = static_cast<int>(indices.size());
-    int start = 0;
-    for (int t = 0; t + 2 < n; t += 3) {
+    const int n = last;
+    int start = first;
+    for (int t = first; t + 2 < n; t += 3) {
       const bool opaque = flipped[indices[t]].a == 255 && flipped[indices[t + 1]].a == 255 &&
                           flipped[indices[t + 2]].a == 255;
       const int next = t + 3;

@@ -54,7 +54,10 @@ class GeometryBatch {
   // order: runs of opaque triangles unblended, translucent runs blended. On
   // SDL 2's software renderer SoftwareRasterShortcut draws the same picture.
   // Nothing happens with a null renderer.
-  void draw(SDL_Renderer* renderer, int screenHeight) const;
+  void draw(SDL_Renderer* renderer, int screenHeight) const { draw(renderer, screenHeight, 0, static_cast<int>(indices.size())); }
+  // The triangles of indices [first, last) alone (first and last on whole
+  // triangles, not inside a rect()), drawn as draw() draws them.
+  void draw(SDL_Renderer* renderer, int screenHeight, int first, int last) const;
 
   std::vector<GeometryVertex> vertices;
   std::vector<int> indices;

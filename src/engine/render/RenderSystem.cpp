@@ -43,12 +43,16 @@ std::vector<Renderer*> RenderSystem::drawOrder(const Engine& engine) {
 }
 
 void RenderSystem::buildWorld(const Engine& engine, const Camera* camera, int width, int height,
-                              GeometryBatch& batch) {
+                              GeometryBatch& batch, std::vector<BatchMark>* marks) {
+  if (marks) marks->clear();
   if (!camera) return;
   static std::vector<Renderer*> order;  // kept between frames; appending geometry calls nothing back
   drawOrder(engine, order);
   const Mat4 toPixels = camera->worldToScreenMatrix(width, height);
-  for (const Renderer* r : order) r->appendGeometry(batch, toPixels);
+  for (const Renderer* r : order) {
+    r->appendGeometry(batch, toPixels);
+    if (marks) marks->push_back({static_cast<int>(batch.vertices.size()), static_cast<int>(batch.indices.size())});
+  }
 }
 
 bool RenderSystem::drawsThisFrame() const {
@@ -69,14 +73,18 @@ void RenderSystem::render(Engine& engine) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
-  SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
-  if (bars)
-    SDL_RenderFillRect(renderer_, nullptr);
-  else
-    SDL_RenderClear(renderer_);
   batch_.clear();
-  buildWorld(engine, camera, engine.screenWidth(), engine.screenHeight(), batch_);
-  batch_.draw(renderer_, engine.screenHeight());
+  buildWorld(engine, camera, engine.screenWidth(), engine.screenHeight(), batch_, &marks_);
+  // The background and the still bottom of the world from a texture, when it has them.
+  const int drawn = still_.drawBottom(renderer_, batch_, marks_, engine.screenHeight(), bg);
+  if (drawn == 0) {
+    SDL_SetRenderDrawColor(renderer_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+    if (bars)
+      SDL_RenderFillRect(renderer_, nullptr);
+    else
+      SDL_RenderClear(renderer_);
+  }
+  batch_.draw(renderer_, engine.screenHeight(), drawn, static_cast<int>(batch_.indices.size()));
 #ifdef QUIVER_HAVE_UI
   // The UI goes over the world whatever order the systems were added in (the
   // UI system comes early, for its input hook).

@@ -261,11 +261,12 @@ bool SoftwareRasterShortcut::applies(SDL_Renderer* renderer) {
 }
 
 void SoftwareRasterShortcut::draw(SDL_Renderer* renderer, const std::vector<GeometryVertex>& flipped,
-                                  const std::vector<int>& indices, const std::vector<int>& rectStarts) {
+                                  const std::vector<int>& indices, const std::vector<int>& rectStarts, int first,
+                                  int last) {
   // Blending an opaque triangle gives its own colour, so runs of opaque
   // triangles are drawn without blending; the order of everything is kept.
-  const int n = static_cast<int>(indices.size());
-  int start = 0;
+  const int n = last;
+  int start = first;
   bool runOpaque = false;
   SDL_Rect view{};
   SDL_RenderGetViewport(renderer, &view);
@@ -408,8 +409,8 @@ void SoftwareRasterShortcut::draw(SDL_Renderer* renderer, const std::vector<Geom
     }
     start = end;
   };
-  size_t nextRect = 0;
-  for (int t = 0; t + 2 < n;) {
+  size_t nextRect = static_cast<size_t>(std::lower_bound(rectStarts.begin(), rectStarts.end(), first) - rectStarts.begin());
+  for (int t = first; t + 2 < n;) {
     while (nextRect < rectStarts.size() && rectStarts[nextRect] < t) ++nextRect;
     if (nextRect < rectStarts.size() && rectStarts[nextRect] == t && t + 5 < n) {
       flush(t);

@@ -23,14 +23,15 @@ class SoftwareRasterShortcut {
   // (no scale, no logical size): the one renderer the shortcut follows.
   static bool applies(SDL_Renderer* renderer);
 
-  // Draws triangles `indices` over `vertices` (SDL's pixels, y down) in order;
-  // `rectStarts` (ascending) are where GeometryBatch::rect()'s pairs begin.
-  // Only for a renderer that applies().
+  // Draws the triangles of `indices` [first, last) over `vertices` (SDL's
+  // pixels, y down) in order; `rectStarts` (ascending) are where
+  // GeometryBatch::rect()'s pairs begin. Only for a renderer that applies().
   void draw(SDL_Renderer* renderer, const std::vector<GeometryVertex>& vertices, const std::vector<int>& indices,
-            const std::vector<int>& rectStarts);
+            const std::vector<int>& rectStarts, int first, int last);
 #else
   static constexpr bool applies(SDL_Renderer*) { return false; }
-  void draw(SDL_Renderer*, const std::vector<GeometryVertex>&, const std::vector<int>&, const std::vector<int>&) {}
+  void draw(SDL_Renderer*, const std::vector<GeometryVertex>&, const std::vector<int>&, const std::vector<int>&, int,
+            int) {}
 #endif
 
  private:
