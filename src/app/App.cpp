@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -202,6 +203,7 @@ int run(const Options& o) {
     bool windowClosed = false;
     uint64_t lastFrame = 0;
     bool ranAny = false;
+    double nextFrameAt = 0;  // a paced window's next frame, in seconds of the performance counter
     auto writeDump = [&](const std::string& path) {
       if (std::string error = writeJsonFile(path, stateDump(engine)); !error.empty()) {
         say("--dump-state: " + error);
@@ -238,7 +240,6 @@ int run(const Options& o) {
         }
       }
 
-      const uint64_t started = SDL_GetPerformanceCounter();
       engine.runFrame(clock.next());
       if (autoplayer)
         for (const game::AutoPlayer::Match& m : autoplayer->takeEnded()) std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
@@ -261,10 +262,13 @@ int run(const Options& o) {
       }
       if (windowClosed || platform.quitRequested()) break;
       if (window && !display.vsync()) {
-        // Without vsync a window would spin; about 60 frames a second is plenty.
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - started) /
-                             static_cast<double>(SDL_GetPerformanceFrequency());
-        if (spent < 1.0 / 60.0) SDL_Delay(static_cast<uint32_t>((1.0 / 60.0 - spent) * 1000.0));
+        // Without vsync a window would spin: frames are paced to the display's
+        // rate, each due one period after the last was (a sleep that overruns
+        // is made up by the next; a frame more than a period late starts afresh).
+        const double period = display.framePeriod();
+        const double now = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+        nextFrameAt = std::max(nextFrameAt + period, now - period);
+        if (nextFrameAt > now) SDL_Delay(static_cast<uint32_t>((nextFrameAt - now) * 1000.0));
       }
     }
 

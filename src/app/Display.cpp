@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -32,8 +34,42 @@ std::string audioDriverOrder() {
   // print errors of their own (sndio through ALSA) before giving up.
   return order + ",oss";
 }
+// Whether GL would draw in software here: SDL is told to use its software
+// renderer, Mesa is told to draw in software, or (Linux) there is no render
+// node for a GPU, which leaves Mesa's llvmpipe. Such a GL costs about twice
+// the CPU of SDL's software renderer and over a hundred MiB for its driver.
+bool glDrawsInSoftware() {
+  if (const char* d = SDL_GetHint(SDL_HINT_RENDER_DRIVER); d && SDL_strcasecmp(d, "software") == 0) return true;
+  if (const char* v = std::getenv("LIBGL_ALWAYS_SOFTWARE"); v && *v && std::strcmp(v, "0") != 0) return true;
+#ifdef __linux__
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Whether the renderer's GL driver draws in software (Mesa's llvmpipe or
+// softpipe, a "Software Rasterizer"): asked of the renderer's own context.
+bool rendererGlIsSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const std::string s(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (s.find(soft) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
+Display::~Display() { close(); }
 ViewRect fitView(int width, int height, float aspect) {
   ViewRect r{0, 0, width, height};
   if (!(aspect > 0) || width <= 0 || height <= 0) return r;
@@ -54,8 +90,6 @@ ViewRect applyView(engine::Engine& engine, engine::InputSystem& input, int width
   input.setView(view.x, view.y, view.width, view.height);
   return view;
 }
-
-Display::~Display() { close(); }
 
 std::string Display::open(BackendKind kind, int width, int height) {
   kind_ = kind;
@@ -94,17 +128,34 @@ std::string Display::open(BackendKind kind, int width, int height) {
   SDL_SetHint(SDL_HINT_AUDIODRIVER, audioDriverOrder().c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "cannot open a window: " + sdlError() + advice;
   started_ = true;
-  window_ = SDL_CreateWindow("Quiver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window_) return "cannot open a window: " + sdlError() + advice;
-  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_) {
-    vsync_ = true;
-  } else {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) return "cannot open a window: no renderer (" + sdlError() + ")" + advice;
+  auto openWindow = [&] {
+    window_ = SDL_CreateWindow("Quiver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_) SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+    return window_ != nullptr;
+  };
+  if (!openWindow()) return "cannot open a window: " + sdlError() + advice;
+  bool software = glDrawsInSoftware();
+  if (!software) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ && rendererGlIsSoftware(renderer_)) {
+      // A GL that draws in software: the window is made again without it, so
+      // that its driver is unloaded.
+      SDL_DestroyRenderer(renderer_);
+      SDL_DestroyWindow(window_);
+      renderer_ = nullptr;
+      software = true;
+      if (!openWindow()) return "cannot open a window: " + sdlError() + advice;
+    }
   }
+  // The window's own pixels through SDL's framebuffer, not a GL texture.
+  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) return "cannot open a window: no renderer (" + sdlError() + ")" + advice;
+  // Only a GPU renderer waits for the display (SDL's software renderer may say it does).
+  SDL_RendererInfo info{};
+  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+           (info.flags & SDL_RENDERER_SOFTWARE) == 0;
   return {};
 }
 
@@ -115,6 +166,13 @@ void Display::close() {
   window_ = nullptr;
   if (started_) SDL_Quit();
   started_ = false;
+}
+
+double Display::framePeriod() const {
+  SDL_DisplayMode mode{};
+  if (window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    return 1.0 / mode.refresh_rate;
+  return 1.0 / 60.0;
 }
 
 void Display::pixelSize(int& w, int& h) const {

@@ -2,7 +2,8 @@
 // The program's link to SDL's video and audio, chosen once at start:
 // headless (no video, no sound device), offscreen (SDL's offscreen video
 // driver with the software renderer, the dummy sound driver) or a window
-// (resizable, accelerated renderer with vsync).
+// (resizable: an accelerated renderer with vsync, or SDL's software renderer
+// through the window's framebuffer where GL would draw in software).
 #include <string>
 
 #include "app/CommandLine.h"
@@ -50,7 +51,10 @@ class Display {
   BackendKind kind() const { return kind_; }
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
+  // Whether presenting waits for the display (a GPU renderer with vsync).
   bool vsync() const { return vsync_; }
+  // The display's frame time (its refresh rate; 60 a second when unknown).
+  double framePeriod() const;
 
   // The drawable size in pixels (the screen size the game sees) and the
   // window's size in its own coordinates (mouse positions are in those).
