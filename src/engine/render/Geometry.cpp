@@ -28,10 +28,10 @@ bool insideTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
 
 // Offsets along the left normals of a polyline's joins: the miter direction and
 // its length for a half width of 1, limited so sharp turns do not spike.
-void mitres(const std::vector<Vec2>& p, bool closed, std::vector<Vec2>& out) {
+void mitres(const std::vector<Vec2>& p, bool closed, std::vector<Vec2>& out, std::vector<Vec2>& edgeNormal) {
   const size_t n = p.size();
   out.assign(n, Vec2(0));
-  std::vector<Vec2> edgeNormal(closed ? n : n - 1);
+  edgeNormal.assign(closed ? n : n - 1, Vec2(0));
   for (size_t i = 0; i < edgeNormal.size(); ++i)
     edgeNormal[i] = normalizedOr(perpLeft(p[(i + 1) % n] - p[i]), Vec2(0, 1));
   for (size_t i = 0; i < n; ++i) {
@@ -49,13 +49,21 @@ void mitres(const std::vector<Vec2>& p, bool closed, std::vector<Vec2>& out) {
   }
 }
 
-std::vector<Vec2> withoutRepeats(const std::vector<Vec2>& points, bool closed) {
-  std::vector<Vec2> p;
+void withoutRepeats(const std::vector<Vec2>& points, bool closed, std::vector<Vec2>& p) {
+  p.clear();
   for (const Vec2& q : points)
     if (p.empty() || glm::length(q - p.back()) > 1e-6f) p.push_back(q);
   if (closed && p.size() > 1 && glm::length(p.front() - p.back()) <= 1e-6f) p.pop_back();
+}
+
+std::vector<Vec2> withoutRepeats(const std::vector<Vec2>& points, bool closed) {
+  std::vector<Vec2> p;
+  withoutRepeats(points, closed, p);
   return p;
 }
+
+// Ear clipping into `out` (cleared first), with `v` as scratch.
+void triangulateInto(const std::vector<Vec2>& points, std::vector<int>& out, std::vector<int>& v);
 }  // namespace
 
 GeometryVertex makeVertex(Vec2 pixel, const Color& c) {
@@ -67,20 +75,22 @@ int GeometryBatch::addVertex(Vec2 pixel, const Color& color) {
   return static_cast<int>(vertices.size()) - 1;
 }
 
-void GeometryBatch::featherRing(const std::vector<int>& ring, bool hole) {
+void GeometryBatch::featherRing(const std::vector<int>& ring, bool hole, int base) {
   const size_t n = ring.size();
   if (featherPixels <= 0 || n < 3) return;
-  std::vector<Vec2> p(n);
-  for (size_t i = 0; i < n; ++i) p[i] = Vec2(vertices[ring[i]].x, vertices[ring[i]].y);
+  std::vector<Vec2>& p = ringPoints_;
+  p.resize(n);
+  for (size_t i = 0; i < n; ++i) p[i] = Vec2(vertices[base + ring[i]].x, vertices[base + ring[i]].y);
   const float area = signedArea2(p);
   if (std::abs(area) < 1e-6f) return;  // seen edge-on: nothing to soften
   // Left normals point inside a counter-clockwise loop.
   const float outward = (area > 0 ? -1.f : 1.f) * (hole ? -1.f : 1.f) * featherPixels;
-  std::vector<Vec2> m;
-  mitres(p, true, m);
-  std::vector<int> outer(n);
+  std::vector<Vec2>& m = ringMitres_;
+  mitres(p, true, m, ringNormals_);
+  std::vector<int>& outer = ringOuter_;
+  outer.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    GeometryVertex v = vertices[ring[i]];
+    GeometryVertex v = vertices[base + ring[i]];
     v.x += m[i].x * outward;
     v.y += m[i].y * outward;
     v.a = 0;
@@ -89,19 +99,22 @@ void GeometryBatch::featherRing(const std::vector<int>& ring, bool hole) {
   }
   for (size_t i = 0; i < n; ++i) {
     const size_t j = (i + 1) % n;
-    addTriangle(ring[i], ring[j], outer[j]);
-    addTriangle(ring[i], outer[j], outer[i]);
+    addTriangle(base + ring[i], base + ring[j], outer[j]);
+    addTriangle(base + ring[i], outer[j], outer[i]);
   }
 }
 
 void GeometryBatch::polygon(const std::vector<Vec2>& points, const Color& color) {
-  ShapeMesh mesh;
-  mesh.points = withoutRepeats(points, true);
-  mesh.triangles = triangulate(mesh.points);
+  // Built in a mesh kept between calls, so that a shape a frame allocates nothing.
+  ShapeMesh& mesh = polygonMesh_;
+  withoutRepeats(points, true, mesh.points);
+  triangulateInto(mesh.points, mesh.triangles, polygonScratch_);
   mesh.color = color;
-  MeshRing ring;
+  mesh.rings.resize(1);
+  MeshRing& ring = mesh.rings[0];
+  ring.hole = false;
+  ring.indices.clear();
   for (size_t i = 0; i < mesh.points.size(); ++i) ring.indices.push_back(static_cast<int>(i));
-  mesh.rings.push_back(std::move(ring));
   appendMesh(*this, mesh, Mat4(1.f), Color{});
 }
 
@@ -169,11 +182,7 @@ void appendMesh(GeometryBatch& batch, const ShapeMesh& mesh, const Mat4& toPixel
   }
   for (int i : mesh.triangles) batch.indices.push_back(base + i);
   if (batch.featherPixels <= 0) return;
-  for (const MeshRing& ring : mesh.rings) {
-    std::vector<int> r(ring.indices);
-    for (int& i : r) i += base;
-    batch.featherRing(r, ring.hole);
-  }
+  for (const MeshRing& ring : mesh.rings) batch.featherRing(ring.indices, ring.hole, base);
 }
 
 void appendSprite(GeometryBatch& batch, const Sprite& sprite, const Mat4& toPixels, const Color& tint) {
@@ -187,10 +196,17 @@ float signedArea2(const std::vector<Vec2>& p) {
 }
 
 std::vector<int> triangulate(const std::vector<Vec2>& points) {
-  std::vector<int> out;
+  std::vector<int> out, v;
+  triangulateInto(points, out, v);
+  return out;
+}
+
+namespace {
+void triangulateInto(const std::vector<Vec2>& points, std::vector<int>& out, std::vector<int>& v) {
+  out.clear();
   const int n = static_cast<int>(points.size());
-  if (n < 3) return out;
-  std::vector<int> v(n);
+  if (n < 3) return;
+  v.resize(n);
   for (int i = 0; i < n; ++i) v[i] = i;
   if (signedArea2(points) < 0) std::reverse(v.begin(), v.end());
   // Ear clipping: cut off a convex corner with no other point inside it, again
@@ -216,8 +232,8 @@ std::vector<int> triangulate(const std::vector<Vec2>& points) {
     if (!cut) break;
   }
   for (size_t i = 1; i + 1 < v.size(); ++i) out.insert(out.end(), {v[0], v[i], v[i + 1]});
-  return out;
 }
+}  // namespace
 
 ShapeMesh strokeMesh(const std::vector<Vec2>& points, float width, const Color& color, bool closed) {
   ShapeMesh mesh;
@@ -226,8 +242,8 @@ ShapeMesh strokeMesh(const std::vector<Vec2>& points, float width, const Color& 
   const int n = static_cast<int>(p.size());
   if (n < 2 || width <= 0) return mesh;
   if (closed && n < 3) closed = false;
-  std::vector<Vec2> m;
-  mitres(p, closed, m);
+  std::vector<Vec2> m, normals;
+  mitres(p, closed, m, normals);
   const float h = width * 0.5f;
   mesh.points.resize(2 * n);
   for (int i = 0; i < n; ++i) {

@@ -23,6 +23,22 @@ struct GeometryVertex {
 // 8-bit colour with alpha, clamped from a float colour.
 GeometryVertex makeVertex(Vec2 pixel, const Color& color);
 
+// A closed loop of a mesh's points whose edge is softened when drawn; a hole's
+// softening goes towards the loop's inside.
+struct MeshRing {
+  std::vector<int> indices;
+  bool hole = false;
+};
+
+// A drawing in its own 2D units: points, triangles over them, the fill colour,
+// and the loops along its edge.
+struct ShapeMesh {
+  std::vector<Vec2> points;
+  std::vector<int> triangles;
+  Color color;
+  std::vector<MeshRing> rings;
+};
+
 class GeometryBatch {
  public:
   // Width in pixels of the transparent ring added around filled shapes and
@@ -38,9 +54,10 @@ class GeometryBatch {
   int addVertex(Vec2 pixel, const Color& color);
   void addTriangle(int a, int b, int c) { indices.insert(indices.end(), {a, b, c}); }
 
-  // A closed loop of existing vertices (in either winding) gets a ring of
-  // `featherPixels` outside it (inside it for a hole) that fades to transparent.
-  void featherRing(const std::vector<int>& ring, bool hole = false);
+  // A closed loop of existing vertices (in either winding; each index plus
+  // `base`) gets a ring of `featherPixels` outside it (inside it for a hole)
+  // that fades to transparent.
+  void featherRing(const std::vector<int>& ring, bool hole = false, int base = 0);
 
   // A convex or concave simple polygon in pixels, filled and feathered.
   void polygon(const std::vector<Vec2>& points, const Color& color);
@@ -66,28 +83,16 @@ class GeometryBatch {
   std::vector<int> rectStarts_;  // where each rect()'s six indices begin, in order
   mutable std::vector<GeometryVertex> flipped_;  // the vertices in SDL's pixels, kept between draws
   mutable SoftwareRasterShortcut shortcut_;
+  // Scratch kept between calls, so that building a frame allocates nothing.
+  std::vector<Vec2> ringPoints_, ringMitres_, ringNormals_;
+  std::vector<int> ringOuter_, polygonScratch_;
+  ShapeMesh polygonMesh_;
 };
 
 // One SDL_RenderGeometryRaw call over `count` indices of `vertices` (SDL's
 // pixels), blended or not.
 void drawTriangles(SDL_Renderer* renderer, const std::vector<GeometryVertex>& vertices, const int* indices, int count,
                    bool blended);
-
-// A closed loop of a mesh's points whose edge is softened when drawn; a hole's
-// softening goes towards the loop's inside.
-struct MeshRing {
-  std::vector<int> indices;
-  bool hole = false;
-};
-
-// A drawing in its own 2D units: points, triangles over them, the fill colour,
-// and the loops along its edge.
-struct ShapeMesh {
-  std::vector<Vec2> points;
-  std::vector<int> triangles;
-  Color color;
-  std::vector<MeshRing> rings;
-};
 
 // Appends a mesh with every point mapped through `toPixels` (its x and y rows;
 // a full 3D transform, so a mesh turned about y comes out foreshortened).

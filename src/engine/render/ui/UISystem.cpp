@@ -85,8 +85,9 @@ Button* owningButton(SceneObject& element, const Canvas& canvas) {
 Color multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // The outline of a rounded rect or an ellipse filling `r` (pixels, bottom-left origin).
-std::vector<Vec2> shapeOutline(const UiRect& r, ImageShape shape, float radius) {
-  std::vector<Vec2> pts;
+// Written into `pts` (cleared first), kept by the caller between shapes.
+void shapeOutline(const UiRect& r, ImageShape shape, float radius, std::vector<Vec2>& pts) {
+  pts.clear();
   if (shape == ImageShape::Ellipse) {
     const Vec2 c = r.center(), half = r.size() * 0.5f;
     const int n = std::clamp(static_cast<int>(std::max(half.x, half.y) / 2.f), 8, 64) * 4;
@@ -94,7 +95,7 @@ std::vector<Vec2> shapeOutline(const UiRect& r, ImageShape shape, float radius) 
       const float a = 2 * kPi * i / n;
       pts.push_back(c + Vec2(std::cos(a), std::sin(a)) * half);
     }
-    return pts;
+    return;
   }
   const float rad = std::clamp(radius, 0.f, std::min(r.w, r.h) * 0.5f);
   const int segments = std::clamp(static_cast<int>(rad / 2.f), 2, 24);
@@ -106,15 +107,17 @@ std::vector<Vec2> shapeOutline(const UiRect& r, ImageShape shape, float radius) 
       const float a = (c - 1) * 0.5f * kPi + 0.5f * kPi * i / segments;
       pts.push_back(centres[c] + Vec2(std::cos(a), std::sin(a)) * rad);
     }
-  return pts;
 }
 
 void appendShape(GeometryBatch& batch, const UiRect& r, ImageShape shape, float radius, const Color& color) {
   if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
   if (shape == ImageShape::Rect || (shape == ImageShape::Rounded && radius <= 0))
     batch.rect(r.min(), r.max(), color);
-  else
-    batch.polygon(shapeOutline(r, shape, radius), color);
+  else {
+    static std::vector<Vec2> outline;  // drawing runs on one thread; kept so a frame allocates nothing
+    shapeOutline(r, shape, radius, outline);
+    batch.polygon(outline, color);
+  }
 }
 
 // A sprite's drawing fitted to `r`: stretched, or whole and centred.
