@@ -82,10 +82,12 @@ TEST_F(FieldDraw, TheStillFieldCopiedFromItsTextureGivesThePixelsOfDrawingItAll)
     SCOPED_TRACE(window ? "on a window's screen" : "on a surface");
     Screen screen(window);
     ASSERT_NE(screen.renderer(), nullptr) << SDL_GetError();
-    render.setRenderer(screen.renderer());
     for (const auto& m : moments) {
       SCOPED_TRACE(m.name);
+      render.setRenderer(nullptr);  // the way there is not drawn
       ASSERT_TRUE(reach(m.moment));
+      render.setRenderer(screen.renderer());
+      step(2);  // a frame to compare with, and one that keeps the still field
       const uint64_t redraws = render.stillLayers().redraws();
       for (int frame = 0; frame < 4; ++frame) {
         step();  // drawn, the field from its texture after the first frames
