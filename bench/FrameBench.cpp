@@ -15,6 +15,7 @@
 #include "AllocCounter.h"
 #include "engine/store/PersistentStore.h"
 #include "game/match/Uimanager.h"
+#include "game/menus/GameManager.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ constexpr uint64_t kCycle = 1200;
 
 class Match {
  public:
-  explicit Match(SDL_Renderer* renderer) {
+  explicit Match(SDL_Renderer* renderer, int width = 1920, int height = 1080) {
     engine::Log::setEcho(false);
     app::registerAllTypes();
-    engine_.setScreenSize(1920, 1080);
+    engine_.setScreenSize(width, height);
     engine_.addSystem(std::make_unique<engine::PersistentStore>()).set("Howplay", 1);
     app::Backend backend;
     backend.kind = renderer ? app::BackendKind::Offscreen : app::BackendKind::Headless;
@@ -59,6 +60,14 @@ class Match {
     ++played_;
   }
   size_t objects() const { return engine_.allObjects().size(); }
+  // Pauses the match: nothing moves from then on (the pause panel shown).
+  bool pause() {
+    if (!game::GameManager::instance) return false;
+    game::GameManager::instance->pauseBtn();
+    for (int i = 0; i < 30; ++i) engine_.runFrame(1 / 60.f);
+    return true;
+  }
+  void stillFrame() { engine_.runFrame(1 / 60.f); }
 
  private:
   engine::Engine engine_;
@@ -104,6 +113,33 @@ void BM_MatchFrameDrawn(benchmark::State& state) {
   SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_MatchFrameDrawn)->Unit(benchmark::kMillisecond);
+
+// A drawn frame that changes nothing: the paused match at 1280 x 720 on an
+// offscreen window's software screen, as the program draws it.
+void BM_PausedFrameDrawn(benchmark::State& state) {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return state.SkipWithError("no offscreen video");
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  if (!renderer) return state.SkipWithError("no software renderer");
+  {
+    Match match(renderer, 1280, 720);
+    if (!match.ok() || !match.pause()) return state.SkipWithError("the game scene did not load");
+    uint64_t allocations = 0, frames = 0;
+    for (auto _ : state) {
+      const uint64_t before = bench::allocationCount();
+      match.stillFrame();
+      allocations += bench::allocationCount() - before;
+      ++frames;
+    }
+    state.counters["allocs/frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_PausedFrameDrawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
