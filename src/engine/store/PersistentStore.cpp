@@ -87,7 +87,7 @@ class FlatIntObjectReader final : public nlohmann::json_sax<Json> {
   }
   bool start_array(std::size_t) override { return refuse("an array", "an array"); }
   bool end_array() override { return true; }  // not reached: an array ends the parse
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+  bool parse_error(std::size_t, const std::string&, const Json::exception& e) override {
     out.error = "not JSON: " + shortParseError(e.what());
     return false;
   }
