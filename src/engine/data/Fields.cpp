@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/data/JsonMessages.h"
 
 namespace engine {
 
@@ -34,10 +35,7 @@ class BoundedBuilder final : public nlohmann::json_sax<Json> {
   bool start_array(std::size_t) override { return open(true); }
   bool end_array() override { return close(); }
   bool parse_error(std::size_t, const std::string&, const Json::exception& e) override {
-    std::string_view what = e.what();  // "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
-    if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string_view::npos)
-      what.remove_prefix(what.find("] ") + 2);
-    error = "malformed JSON: " + printable(what, 200);
+    error = "malformed JSON: " + printable(withoutJsonPrefix(e.what()), 200);
     return false;
   }
 
@@ -76,11 +74,7 @@ class BoundedBuilder final : public nlohmann::json_sax<Json> {
     if (open_.size() >= static_cast<size_t>(kMaxJsonDepth)) {
       for (const Open& o : open_) {
         pointer += '/';
-        if (o.array) {
-          pointer += std::to_string(o.index);
-        } else {
-          for (char ch : o.key) pointer += ch == '~' ? std::string("~0") : ch == '/' ? std::string("~1") : std::string(1, ch);
-        }
+        pointer += o.array ? std::to_string(o.index) : jsonPointerToken(o.key);
       }
       error = "arrays and objects nested more than " + std::to_string(kMaxJsonDepth) + " deep";
       return false;

@@ -14,6 +14,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "engine/data/JsonMessages.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -25,22 +26,9 @@ namespace {
 // A pointer to a value nested kMaxJsonDepth deep fits; one through long keys is cut.
 constexpr size_t kMaxShownPointer = 1000;
 
-std::string escapeToken(std::string_view key) {
-  std::string out;
-  for (char ch : key) {
-    if (ch == '~')
-      out += "~0";
-    else if (ch == '/')
-      out += "~1";
-    else
-      out += ch;
-  }
-  return out;
-}
-
 // Pointers are for messages: a key shows with its control characters escaped
 // and cut short, like any quoted text.
-std::string join(const std::string& path, std::string_view key) { return path + "/" + printable(escapeToken(key), 60); }
+std::string join(const std::string& path, std::string_view key) { return path + "/" + printable(jsonPointerToken(key), 60); }
 std::string join(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
 
 std::string inQuotes(std::string_view s) { return quote(s); }
