@@ -79,7 +79,8 @@ TEST(SourceRules, NoJsonLibraryInternalsAndNoExperimentalGlmWithoutItsDefine) {
       {"#include <glm/gtx/quaternion.hpp>", {1}},
       {"  #  include \"glm/gtx/norm.hpp\"", {1}},
       {"#include <glm/gtx/norm.hpp>\n#define GLM_ENABLE_EXPERIMENTAL\n#include <glm/gtx/quaternion.hpp>", {1}},
-      {"#ifndef GLM_ENABLE_EXPERIMENTAL\n#define GLM_ENABLE_EXPERIMENTAL\n#endif\n#include <glm/gtx/quaternion.hpp>", {}},
+      {"#ifndef GLM_ENABLE_EXPERIMENTAL\n#define GLM_ENABLE_EXPERIMENTAL\n#endif\n#include <glm/gtx/quaternion.hpp>",
+       {}},
       {"#include <glm/gtc/quaternion.hpp>\n// glm/gtx/quaternion.hpp has rotation()", {}},
   };
   for (const Sample& s : samples) {

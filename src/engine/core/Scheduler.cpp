@@ -11,8 +11,7 @@ namespace {
 constexpr double kTimeSlack = 1e-6;
 }  // namespace
 
-void Scheduler::invoke(Component& owner, std::string name, double due, uint64_t readyFrame,
-                       std::function<void()> fn) {
+void Scheduler::invoke(Component& owner, std::string name, double due, uint64_t readyFrame, std::function<void()> fn) {
   PendingInvoke p;
   p.owner = &owner;
   p.name = std::move(name);
@@ -58,7 +57,8 @@ void Scheduler::runInvokes(double time, uint64_t frame) {
     if (p.due <= now && p.readyFrame <= frame) due.emplace_back(p.due, p.seq);
   std::sort(due.begin(), due.end());
   for (auto& [_, seq] : due) {
-    auto it = std::find_if(invokes_.begin(), invokes_.end(), [seq = seq](const PendingInvoke& p) { return p.seq == seq; });
+    auto it =
+        std::find_if(invokes_.begin(), invokes_.end(), [seq = seq](const PendingInvoke& p) { return p.seq == seq; });
     if (it == invokes_.end()) continue;  // cancelled by an earlier call
     PendingInvoke call = std::move(*it);
     invokes_.erase(it);

@@ -17,7 +17,9 @@ double tidy(float v, bool angle = false) {
   if (angle && r >= 360.0) r -= 360.0;
   return r == 0 ? 0.0 : r;
 }
-Json vec(const Vec3& v, bool angle = false) { return Json::array({tidy(v.x, angle), tidy(v.y, angle), tidy(v.z, angle)}); }
+Json vec(const Vec3& v, bool angle = false) {
+  return Json::array({tidy(v.x, angle), tidy(v.y, angle), tidy(v.z, angle)});
+}
 
 // Field values are floats widened to double; writing them in the float's own
 // shortest form shows 0.1 rather than 0.10000000149011612.
