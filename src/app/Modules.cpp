@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/Fields.h"
 #include "engine/data/Loader.h"
+#include "engine/data/ObjectDump.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/PresentSystem.h"
 #include "engine/render/RenderSystem.h"

@@ -100,6 +100,7 @@ class Component : public Tracked {
  private:
   friend class SceneObject;
   friend class Engine;
+  friend class ComponentIndex;
   void retire() { retireHandle(); }
   SceneObject* object_ = nullptr;
   bool enabled_ = true;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentIndex.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Scheduler.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/System.h"
 #include "engine/core/Time.h"
@@ -42,8 +44,9 @@ struct Keys {
 // Loads a scene's objects into the engine by name; returns an error message or "".
 using SceneLoader = std::function<std::string(Engine&, const std::string& sceneName)>;
 
-// The runtime: owns every scene object, runs the frame loop, the lifecycle,
-// delayed calls, timed sequences and scene switches, and hosts the systems.
+// The runtime: owns every scene object, runs the frame loop, the lifecycle and
+// scene switches, and hosts the systems. Its component index keeps the lists
+// of components by type; its scheduler keeps delayed calls and timed sequences.
 class Engine {
  public:
   Engine();
@@ -171,14 +174,14 @@ class Engine {
   template <class T>
   ComponentRange<T> activeComponents() {
     static_assert(std::is_base_of_v<Component, T>);
-    return ComponentRange<T>(currentList(listFor(listIndexOf<T>(), &detail::isA<T>)));
+    return ComponentRange<T>(index_.active<T>());
   }
   // Calls fn(T&) for each of activeComponents<T>() as they were when the walk
   // began (what the calls change shows from the next walk on). Components
   // removed or switched off meanwhile are still passed: check isLive().
   template <class T, class F>
   void forEachActive(F&& fn) {
-    Scratch scratch(*this);
+    ComponentIndex::Scratch scratch(index_);
     for (T* c : activeComponents<T>()) scratch.items.push_back(c);
     for (Component* c : scratch.items) fn(*static_cast<T*>(c));
   }
@@ -210,8 +213,8 @@ class Engine {
   bool isInvoking(const Component& owner, std::string_view name) const;
   void startRoutine(Component& owner, Routine routine);
   void stopRoutines(const Component& owner);
-  size_t pendingInvokeCount() const { return invokes_.size(); }
-  size_t runningRoutineCount() const { return routines_.size(); }
+  size_t pendingInvokeCount() const { return scheduler_.pendingInvokeCount(); }
+  size_t runningRoutineCount() const { return scheduler_.runningRoutineCount(); }
 
   // Internal: lifecycle bookkeeping called by SceneObject and Component.
   void refreshSubtree(SceneObject& root);
@@ -220,55 +223,7 @@ class Engine {
   void componentRemoved(Component& c);
 
  private:
-  struct PendingInvoke {
-    Handle<Component> owner;         // empty for scene-owned destructions
-    Handle<SceneObject> target;      // delayed destruction target
-    std::string name;
-    double due = 0;
-    uint64_t seq = 0;
-    uint64_t readyFrame = 0;  // the first frame in which it may run
-    std::function<void()> fn;
-  };
-  struct RunningRoutine {
-    Handle<Component> owner;
-    SceneObject* object = nullptr;
-    Routine routine;
-    uint64_t seq = 0;
-  };
-
-  // A list of components kept current (see activeComponents): by type, of
-  // objects active in the hierarchy; or the tick list, of live components that
-  // have an update. Additions are appended and sorted on the next read;
-  // leavers are dropped on the next read or at the end of the frame, before
-  // their memory goes.
-  struct ComponentList {
-    bool (*isType)(Component&) = nullptr;  // null: the tick list
-    std::vector<Component*> items;
-    bool unsorted = false, stale = false;
-    uint64_t sortedAt = 0;  // hierarchy version the order was taken at
-  };
-  static size_t nextListIndex();
-  template <class T>
-  static size_t listIndexOf() {
-    static const size_t index = nextListIndex();
-    return index;
-  }
-  ComponentList& listFor(size_t index, bool (*isType)(Component&));
-  const std::vector<Component*>& currentList(ComponentList& list);
-  bool belongs(const ComponentList& list, const Component& c) const;
-  void dropLeavers(ComponentList& list);
-  void joinLists(Component& c);
-  void leaveLists(Component& c);
   void syncActive(SceneObject& o);
-  void renumberObjects();
-  // Snapshot buffers for walks, one per nesting depth, kept between frames.
-  struct Scratch {
-    explicit Scratch(Engine& e);
-    ~Scratch();
-    Engine& engine;
-    std::vector<Component*>& items;
-  };
-
   template <class F>
   static void walkObjects(SceneObject& o, F& fn) {
     if (o.destroyed_) return;
@@ -277,16 +232,12 @@ class Engine {
   }
   void runStarts();
   void runUpdates();
-  void runInvokes();
-  void runRoutines();
   void endOfFrameDestruction();
   void switchSceneIfAsked();
   void setLive(Component& c, bool live);
   void awakeObject(SceneObject& o);
   void markDestroyed(SceneObject& o);
-  void endRoutinesOf(const SceneObject& o);
   void unloadScene();
-  bool resumeRoutine(RunningRoutine& r);
 
   Time time_;
   Random random_;
@@ -313,20 +264,9 @@ class Engine {
   std::vector<std::unique_ptr<Component>> removedComponents_;
   bool destructionPending_ = false;
 
-  std::vector<std::unique_ptr<ComponentList>> lists_;  // by listIndexOf<T>()
-  ComponentList ticking_;
+  ComponentIndex index_{objects_, roots_};  // reads the two lists above
   std::vector<Component*> tickSnapshot_;
-  std::vector<Component*> mergeScratch_;  // currentList's merge, kept between reads
-  std::vector<std::unique_ptr<std::vector<Component*>>> scratch_;
-  size_t scratchDepth_ = 0;
-  uint64_t hierarchyVersion_ = 1;  // goes up when an object is made or moved
-  uint64_t numberedAt_ = 0;        // the version objects' order numbers were given at
-  std::vector<std::pair<double, uint64_t>> dueScratch_;
-
-  std::vector<PendingInvoke> invokes_;
-  std::vector<RunningRoutine> routines_;
-  std::vector<RunningRoutine*> resuming_;  // records taken out while their coroutine runs
-  uint64_t nextSeq_ = 1;
+  Scheduler scheduler_{*this};
 
   SceneLoader sceneLoader_;
   std::vector<std::string> buildScenes_;

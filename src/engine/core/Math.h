@@ -1,6 +1,11 @@
 #pragma once
 // Vector and rotation types shared by the engine and the game.
 #define GLM_FORCE_XYZW_ONLY
+// glm::rotation (the turn from one direction to another) is one of glm's
+// experimental extensions, which refuse to be included without this.
+#ifndef GLM_ENABLE_EXPERIMENTAL
+#define GLM_ENABLE_EXPERIMENTAL
+#endif
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>

@@ -58,7 +58,7 @@ bool SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
     }
   }
   transform_.changed();
-  ++engine_->hierarchyVersion_;
+  engine_->index_.hierarchyChanged();
   engine_->syncActive(*this);
   engine_->refreshSubtree(*this);
   engine_->notifyHierarchyChanged(*this);

@@ -114,6 +114,7 @@ class SceneObject : public Tracked {
 
  private:
   friend class Engine;
+  friend class ComponentIndex;
   friend class Transform;
   Engine* engine_;
   uint64_t id_;

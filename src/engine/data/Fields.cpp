@@ -5,50 +5,68 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/data/JsonMessages.h"
 
 namespace engine {
 
 namespace {
 
-// Builds a JSON text's value as it is parsed (as the library's own parse
-// does), and stops at the first array or object nested deeper than the limit,
-// noting where it is: one pass over the text, where a scan for the depth and
-// then the library's parse read it twice.
-class DepthScan final : public nlohmann::json_sax<Json> {
+// Builds a JSON text's value as the parser reads it, and stops at the first
+// array or object nested deeper than the limit, noting where it is: the text is
+// read once, and nothing past the limit is ever built or walked.
+class BoundedBuilder final : public nlohmann::json_sax<Json> {
  public:
-  explicit DepthScan(Json& out) : dom_(out, false) {}
+  explicit BoundedBuilder(Json& root) : root_(root) {}
   std::string error, pointer;
 
-  bool null() override { return scalar() && dom_.null(); }
-  bool boolean(bool v) override { return scalar() && dom_.boolean(v); }
-  bool number_integer(number_integer_t v) override { return scalar() && dom_.number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) override { return scalar() && dom_.number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) override { return scalar() && dom_.number_float(v, s); }
-  bool string(string_t& v) override { return scalar() && dom_.string(v); }
-  bool binary(binary_t& v) override { return scalar() && dom_.binary(v); }
-  bool start_object(std::size_t n) override { return open(false) && dom_.start_object(n); }
+  bool null() override { return scalar(Json(nullptr)); }
+  bool boolean(bool v) override { return scalar(Json(v)); }
+  bool number_integer(number_integer_t v) override { return scalar(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return scalar(Json(v)); }
+  bool string(string_t& v) override { return scalar(Json(v)); }
+  bool binary(binary_t& v) override { return scalar(Json(v)); }
+  bool start_object(std::size_t) override { return open(false); }
   bool key(string_t& k) override {
     open_.back().key = k;
-    return dom_.key(k);
+    return true;
   }
-  bool end_object() override { return close() && dom_.end_object(); }
-  bool start_array(std::size_t n) override { return open(true) && dom_.start_array(n); }
-  bool end_array() override { return close() && dom_.end_array(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    std::string_view what = e.what();  // "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
-    if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string_view::npos)
-      what.remove_prefix(what.find("] ") + 2);
-    error = "malformed JSON: " + printable(what, 200);
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const Json::exception& e) override {
+    error = "malformed JSON: " + printable(withoutJsonPrefix(e.what()), 200);
     return false;
   }
 
  private:
+  // An array or object being read: where its value sits in the tree, and the
+  // step of the pointer to its next value (an array's count so far, an
+  // object's last key).
   struct Open {
+    Json* value;
     bool array;
     size_t index = 0;
     std::string key;
   };
-  bool scalar() {
+  // Puts `v` where the parse is: the root, the next element of the open array,
+  // or the value of the open object's last key.
+  Json* put(Json&& v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Open& at = open_.back();
+    if (at.array) {
+      at.value->push_back(std::move(v));
+      return &at.value->back();
+    }
+    Json& slot = (*at.value)[at.key];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool scalar(Json&& v) {
+    put(std::move(v));
     next();
     return true;
   }
@@ -56,16 +74,13 @@ class DepthScan final : public nlohmann::json_sax<Json> {
     if (open_.size() >= static_cast<size_t>(kMaxJsonDepth)) {
       for (const Open& o : open_) {
         pointer += '/';
-        if (o.array) {
-          pointer += std::to_string(o.index);
-        } else {
-          for (char ch : o.key) pointer += ch == '~' ? std::string("~0") : ch == '/' ? std::string("~1") : std::string(1, ch);
-        }
+        pointer += o.array ? std::to_string(o.index) : jsonPointerToken(o.key);
       }
       error = "arrays and objects nested more than " + std::to_string(kMaxJsonDepth) + " deep";
       return false;
     }
-    open_.push_back(Open{array, 0, {}});
+    Json* value = put(array ? Json::array() : Json::object());
+    open_.push_back(Open{value, array, 0, {}});
     return true;
   }
   bool close() {
@@ -76,8 +91,10 @@ class DepthScan final : public nlohmann::json_sax<Json> {
   void next() {
     if (!open_.empty() && open_.back().array) ++open_.back().index;
   }
+  Json& root_;
+  // Pointers into the tree stay good: nothing is added to an array or object
+  // while a value inside it is open.
   std::vector<Open> open_;
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
 };
 
 // The start of a value as compact JSON, written until `out` holds `budget`
@@ -108,16 +125,16 @@ void writePrefix(const Json& v, std::string& out, size_t budget, int depth) {
 std::string parseJsonText(std::string_view text, Json& out, std::string& pointer) {
   pointer.clear();
   Json value;
-  DepthScan scan(value);
+  BoundedBuilder builder(value);
   bool ok = false;
   try {
-    ok = Json::sax_parse(text.begin(), text.end(), &scan);
+    ok = Json::sax_parse(text.begin(), text.end(), &builder);
   } catch (const std::exception& e) {  // the library's own limits: not a crash
-    scan.error = "malformed JSON: " + printable(e.what(), 200);
+    builder.error = "malformed JSON: " + printable(e.what(), 200);
   }
   if (!ok) {
-    pointer = scan.pointer;
-    return scan.error.empty() ? "malformed JSON" : scan.error;
+    pointer = builder.pointer;
+    return builder.error.empty() ? "malformed JSON" : builder.error;
   }
   // Well formed and shallow; the library's destructor does not recurse, so
   // a value of any size is safe to keep and to drop.

@@ -94,10 +94,11 @@ constexpr int kMaxJsonDepth = 100;
 constexpr size_t kMaxListItems = 10000;
 
 // Parses `text` into `out` without ever following deeper nesting than
-// kMaxJsonDepth: a pre-scan stops at the first array or object past it, so
-// neither the parse nor anything after it walks a hostile depth. Returns "" or
-// the reason; for nesting too deep, `pointer` is the JSON pointer of the first
-// value past the limit, and for malformed text it is left empty.
+// kMaxJsonDepth: the value is built as the text is read, and the read stops at
+// the first array or object past the limit, so nothing walks a hostile depth.
+// Returns "" or the reason (`out` is then left as it was); for nesting too
+// deep, `pointer` is the JSON pointer of the first value past the limit, and
+// for malformed text it is left empty.
 std::string parseJsonText(std::string_view text, Json& out, std::string& pointer);
 
 namespace detail {

@@ -1,10 +1,7 @@
 #include "engine/data/Loader.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <deque>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +11,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "engine/data/JsonMessages.h"
+#include "engine/data/TemplateCache.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -25,22 +24,9 @@ namespace {
 // A pointer to a value nested kMaxJsonDepth deep fits; one through long keys is cut.
 constexpr size_t kMaxShownPointer = 1000;
 
-std::string escapeToken(std::string_view key) {
-  std::string out;
-  for (char ch : key) {
-    if (ch == '~')
-      out += "~0";
-    else if (ch == '/')
-      out += "~1";
-    else
-      out += ch;
-  }
-  return out;
-}
-
 // Pointers are for messages: a key shows with its control characters escaped
 // and cut short, like any quoted text.
-std::string join(const std::string& path, std::string_view key) { return path + "/" + printable(escapeToken(key), 60); }
+std::string join(const std::string& path, std::string_view key) { return path + "/" + printable(jsonPointerToken(key), 60); }
 std::string join(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
 
 std::string inQuotes(std::string_view s) { return quote(s); }
@@ -652,28 +638,6 @@ class Builder {
 
 // --- templates ---------------------------------------------------------------------------
 
-struct TemplateCache {
-  uint64_t generation = 0;
-  bool valid = false;
-  std::map<std::string, std::shared_ptr<const TemplateData>> ready;
-  // Being checked now: a template whose fields name its own template (an
-  // enemy that spawns more of itself) gets the data still under check.
-  std::map<std::string, std::shared_ptr<const TemplateData>> checking;
-};
-
-TemplateCache& templateCache() {
-  static TemplateCache cache;
-  if (!cache.valid || cache.generation != Assets::generation()) {
-    cache.ready.clear();
-    cache.generation = Assets::generation();
-    cache.valid = true;
-  }
-  return cache;
-}
-
-// Builds one copy in an engine of its own, then throws it away: every error
-// of the template file shows when the template is first named, not when a
-// copy is wanted in the middle of play.
 // One copy of a template, built whole (objects, fields, checks) inside the
 // engine's open build; the pose, when given, is set before field values.
 std::string buildCopy(Engine& engine, const std::shared_ptr<const TemplateData>& data, SceneObject* parent,
@@ -718,9 +682,9 @@ std::shared_ptr<const TemplateData> checkTemplate(std::shared_ptr<TemplateData> 
     return nullptr;
   }
   const std::string name = data->name;
-  templateCache().checking[name] = data;
+  TemplateCache::instance().beginCheck(name, data);
   std::string err = trialBuild(data);
-  templateCache().checking.erase(name);
+  TemplateCache::instance().endCheck(name);
   if (!err.empty()) {
     error = err;
     return nullptr;
@@ -729,9 +693,7 @@ std::shared_ptr<const TemplateData> checkTemplate(std::shared_ptr<TemplateData> 
 }
 
 std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::string& error) {
-  TemplateCache& cache = templateCache();
-  if (auto it = cache.ready.find(name); it != cache.ready.end()) return it->second;
-  if (auto it = cache.checking.find(name); it != cache.checking.end()) return it->second;
+  if (auto known = TemplateCache::instance().find(name)) return known;
   if (std::string why = checkAssetName("template", name); !why.empty()) {
     error = why;
     return nullptr;
@@ -750,7 +712,7 @@ std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::s
     return nullptr;
   }
   auto checked = checkTemplate(std::move(data), error);
-  if (checked) templateCache().ready[name] = checked;
+  if (checked) TemplateCache::instance().add(name, checked);
   return checked;
 }
 
@@ -820,32 +782,6 @@ SceneObject* copyTemplate(const TemplateRef& templ, SceneObject* parent, const V
     Log::error("cannot copy template " + inQuotes(templ.name) + ": " + err);
   engine.endBuild();
   return root;
-}
-
-// Dumped poses are rounded to 1e-4 so that float noise (359.99998 for 0) does
-// not show; -0 is written as 0.
-double tidy(float v, bool angle = false) {
-  double r = std::round(static_cast<double>(v) * 1e4) / 1e4;
-  if (angle && r >= 360.0) r -= 360.0;
-  return r == 0 ? 0.0 : r;
-}
-Json vec(const Vec3& v, bool angle = false) { return Json::array({tidy(v.x, angle), tidy(v.y, angle), tidy(v.z, angle)}); }
-
-// Field values are floats widened to double; writing them in the float's own
-// shortest form shows 0.1 rather than 0.10000000149011612.
-void tidyFloats(Json& j) {
-  if (j.is_number_float()) {
-    const double d = j.get<double>();
-    const float f = static_cast<float>(d);
-    if (static_cast<double>(f) != d || !std::isfinite(f)) return;
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, f);
-    if (res.ec != std::errc()) return;
-    const double shortest = std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
-    j = shortest == 0 ? 0.0 : shortest;
-  } else if (j.is_structured()) {
-    for (auto& e : j) tidyFloats(e);
-  }
 }
 
 }  // namespace
@@ -923,49 +859,6 @@ void registerSceneSetting(const std::string& key, SceneSetting handler) {
     return;
   }
   sceneSettings()[key] = std::move(handler);
-}
-
-Json dumpObject(const SceneObject& o) {
-  Json j;
-  j["id"] = o.id();
-  j["name"] = o.name();
-  j["path"] = o.path();
-  j["tag"] = o.tag();
-  j["active"] = o.activeInHierarchy();
-  j["activeSelf"] = o.activeSelf();
-  j["keep"] = o.keepAcrossLoads();
-  const Transform& t = o.transform();
-  j["position"] = vec(t.position());
-  j["localPosition"] = vec(t.localPosition());
-  j["euler"] = vec(t.localEulerAngles(), true);
-  j["worldEuler"] = vec(t.eulerAngles(), true);
-  j["scale"] = vec(t.localScale());
-  Json comps = Json::array();
-  for (Component* c : o.components()) {
-    Json cj;
-    cj["type"] = c->typeName();
-    cj["enabled"] = c->enabled();
-    if (const TypeInfo* type = TypeRegistry::instance().of(*c))
-      for (auto& f : type->fields) {
-        try {
-          Json value = f.write(*c);
-          tidyFloats(value);
-          cj[f.name] = std::move(value);
-        } catch (const std::exception& e) {
-          cj[f.name] = nullptr;
-          Log::warning("cannot dump " + f.name + " of " + type->name + " on '" + o.path() + "': " + e.what());
-        }
-      }
-    comps.push_back(std::move(cj));
-  }
-  j["components"] = std::move(comps);
-  return j;
-}
-
-Json dumpObjects(const Engine& engine) {
-  Json out = Json::array();
-  engine.visit([&](SceneObject& o) { out.push_back(dumpObject(o)); });
-  return out;
 }
 
 }  // namespace engine

@@ -69,8 +69,4 @@ SceneObject* instantiate(const TemplateRef& templ, Vec3 position, Quat rotation,
 using SceneSetting = std::function<std::string(Engine&, const Json&)>;
 void registerSceneSetting(const std::string& key, SceneSetting handler);
 
-// Every live object, depth first in sibling order, as the state dump shows it.
-Json dumpObjects(const Engine& engine);
-Json dumpObject(const SceneObject& object);
-
 }  // namespace engine

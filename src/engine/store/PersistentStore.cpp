@@ -19,6 +19,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/data/JsonMessages.h"
 #include "engine/store/FileReplace.h"
 
 namespace engine {
@@ -46,11 +47,7 @@ std::string cutShort(std::string_view text, size_t max) { return printable(text,
 std::string quoteShort(std::string_view text) { return "\"" + cutShort(text, 40) + "\""; }
 
 // A parse error's own words, without the library's prefix, on one short line.
-std::string shortParseError(std::string_view what) {
-  if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string_view::npos)
-    what.remove_prefix(what.find("] ") + 2);
-  return cutShort(what, 120);
-}
+std::string shortParseError(std::string_view what) { return cutShort(withoutJsonPrefix(what), 120); }
 
 // Reads a saved state as it is parsed and stops at the first value that
 // cannot be in one, so no nesting is ever followed and nothing is built but
@@ -87,7 +84,7 @@ class FlatIntObjectReader final : public nlohmann::json_sax<Json> {
   }
   bool start_array(std::size_t) override { return refuse("an array", "an array"); }
   bool end_array() override { return true; }  // not reached: an array ends the parse
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+  bool parse_error(std::size_t, const std::string&, const Json::exception& e) override {
     out.error = "not JSON: " + shortParseError(e.what());
     return false;
   }

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/data/Loader.h"
+#include "engine/data/ObjectDump.h"
 
 using namespace engine;
 

@@ -6,6 +6,7 @@
 #include "TempAssets.h"
 #include "TestTypes.h"
 #include "engine/data/Loader.h"
+#include "engine/data/ObjectDump.h"
 
 using namespace engine;
 

@@ -157,6 +157,54 @@ TEST_F(LoaderErrors, DeepNestingIsRefusedNotOverflowed) {
   EXPECT_TRUE(engine().allObjects().empty());
 }
 
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The loader reads a file's text into the value the JSON library's own parse
+// gives, up to the depth limit; past it, it names the first value too deep by
+// a pointer with its keys escaped, and builds nothing.
+TEST_F(LoaderErrors, FileTextReadsAsTheLibraryReadsIt) {
+  // kMaxJsonDepth levels: the deepest text that is read.
+  const std::string deepest = repeated("[", kMaxJsonDepth - 2) + R"({"k": [1]})" + repeated("]", kMaxJsonDepth - 2);
+  const std::string texts[] = {
+      "0", "-0", "-0.0", "null", "true", R"("\u00e9\n")", "18446744073709551615", "-9223372036854775808", "1e308",
+      "2.5e-3", "[]", "{}", "[[], {}, [[1, 2], 3], 4.0]", R"({"b": 1, "a": [true, null], "a/b~c": {"": ""}})",
+      R"({"dup": 1, "dup": [2], "x": {"dup": {}, "dup": "last"}})", R"(  {"objects": [{"name": "A"}]}  )", deepest,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    Json read;
+    std::string pointer = "stale";
+    ASSERT_EQ(parseJsonText(text, read, pointer), "");
+    EXPECT_EQ(pointer, "");
+    const Json parsed = Json::parse(text);
+    EXPECT_EQ(read, parsed);
+    EXPECT_EQ(read.dump(), parsed.dump());
+  }
+  const std::pair<std::string, std::string> tooDeep[] = {
+      {"[" + deepest + "]", repeated("/0", kMaxJsonDepth - 1) + "/k"},
+      {R"({"a/b": [0, {"~x": )" + repeated("[", kMaxJsonDepth) + repeated("]", kMaxJsonDepth) + "}]}",
+       "/a~1b/1/~0x" + repeated("/0", kMaxJsonDepth - 3)},
+  };
+  for (const auto& [text, where] : tooDeep) {
+    SCOPED_TRACE(where);
+    Json read = 7;
+    std::string pointer;
+    EXPECT_EQ(parseJsonText(text, read, pointer), "arrays and objects nested more than 100 deep");
+    EXPECT_EQ(pointer, where);
+    EXPECT_EQ(read, 7);
+  }
+  Json read;
+  std::string pointer;
+  EXPECT_EQ(parseJsonText("[1, 2", read, pointer),
+            "malformed JSON: parse error at line 1, column 6: syntax error while parsing array - unexpected end of "
+            "input; expected ']'");
+  EXPECT_EQ(pointer, "");
+}
+
 TEST_F(LoaderErrors, TemplateTextIsCheckedWithoutAFile) {
   EXPECT_EQ(checkTemplateJson(R"({"name": "T", "children": [{"template": "Good"}]})", "T", "t.json"), "");
   EXPECT_EQ(checkTemplateJson(R"({"name": "T", "children": [{"template": "T"}]})", "T", "t.json"),

@@ -2,6 +2,7 @@
 
 #include "PhysicsFixture.h"
 #include "engine/data/Loader.h"
+#include "engine/data/ObjectDump.h"
 
 namespace physics_test {
 namespace {
