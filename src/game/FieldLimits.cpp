@@ -1,7 +1,5 @@
 #include "game/FieldLimits.h"
 
-#include "engine/core/Engine.h"
-
 namespace game {
 
 bool FieldLimits::outside(engine::Vec3 p) {
@@ -11,17 +9,6 @@ bool FieldLimits::outside(engine::Vec3 p) {
 
 void FieldLimits::describe(engine::TypeBuilder<FieldLimits>& t) {
   t.field("left", &FieldLimits::left).field("right", &FieldLimits::right).field("bottom", &FieldLimits::bottom);
-}
-
-void FieldExit::update() {
-  const engine::Transform& t = object().transform();
-  const uint64_t pose = t.worldStamp();
-  if (pose == checkedPose_) return;  // still where it was inside
-  if (FieldLimits::outside(t.position())) {
-    engine().destroy(&object());
-    return;
-  }
-  if (FieldLimits::instance) checkedPose_ = pose;
 }
 
 }  // namespace game

@@ -119,6 +119,22 @@ TEST_F(QuiverRun, AWindowThatCannotOpenSaysHowToRunWithoutOne) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one message: " << r.err;
 }
 
+TEST_F(QuiverRun, AWindowWithoutASoundDevicePlaysSilentlyAfterOneWarning) {
+  const std::vector<std::pair<std::string, bool>> cases = {{"dummy", false}, {"nonexistent", true}};
+  for (const auto& [driver, warns] : cases) {
+    SCOPED_TRACE(driver);
+    const RunResult r =
+        runProgram(QUIVER_PROBE_BIN, {"--assets", assets_.string(), "--data-dir", data_.string(), "--frames", "5"},
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=" + driver}, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string warning = "audio: cannot start SDL audio";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, warns) << r.err;
+    if (warns) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one warning: " << r.err;
+    }
+  }
+}
+
 TEST_F(QuiverRun, ASceneThatFailsToLoadEndsWithTheLoadersMessageAndStatus1) {
   writeFile("assets/scenes/garbled.json", "{\"objects\": [");
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -17,7 +17,7 @@
 #include "game/enemies/EnamyShoot.h"
 #include "game/enemies/Enmayrun.h"
 #include "game/enemies/ManagerEnamy.h"
-#include "game/items/PaticalHp.h"
+#include "game/items/ShieldAdjustment.h"
 #include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
 #include "game/player/Controil.h"

@@ -72,9 +72,10 @@ TEST_P(Layout, EveryReleaseFlies) {
   fillEveryPoint();
   setFrameTime(2.f / 60.f);
   std::set<uint64_t> seen;
-  int releases = 0, stuck = 0, kills = 0;
+  const int scoreBefore = game::Uimanager::instance->score;
+  int releases = 0, stuck = 0, shots = 0;
   for (int frame = 0; frame < 30 * 120; ++frame) {
-    if (frame % (30 * 12) == 30 * 6) killOne(kills++);
+    if (frame % (30 * 12) == 30 * 6) killOne(shots++);
     step();
     for (EnamyShoot* s : living()) {
       SceneObject* arrow = s->archy.get();
@@ -99,7 +100,7 @@ TEST_P(Layout, EveryReleaseFlies) {
   }
   EXPECT_GT(releases, 150);
   EXPECT_EQ(stuck, 0) << "of " << releases;
-  EXPECT_GE(kills, 10);
+  EXPECT_GE(game::Uimanager::instance->score - scoreBefore, shots) << "every shot at a head kills its archer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Layout, ::testing::Values(1u, 2u, 3u));

@@ -9,7 +9,9 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/quiver share/applications/quiver.desktop share/icons/hicolor/256x256/apps/quiver.png \
-         share/quiver/assets/settings.json share/quiver/assets/scenes/scene1.json share/quiver/assets/icons/quiver.png; do
+         share/quiver/assets/settings.json share/quiver/assets/scenes/scene1.json share/quiver/assets/icons/quiver.png \
+         share/quiver/assets/fonts/DejaVuSans.ttf share/quiver/assets/fonts/DejaVuSans-Bold.ttf \
+         share/quiver/assets/fonts/LICENSE.txt; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 grep -q '^Exec=quiver$' "$prefix/share/applications/quiver.desktop"
@@ -23,6 +25,12 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$pre
   exit 1
 }
 grep -q '"scene": "scene1"' "$prefix/dump.json" || { echo "the installed program did not play scene1" >&2; exit 1; }
+# Its labels are measured with the installed fonts: nothing is missing.
+if [ -s "$prefix/err.txt" ]; then
+  echo "the installed program warned:" >&2
+  cat "$prefix/err.txt" >&2
+  exit 1
+fi
 
 # Alone, with no data anywhere it looks: status 1 and every place named.
 mkdir -p "$prefix/alone/bin"

@@ -5,7 +5,6 @@
 #include "engine/store/PersistentStore.h"
 #include "game/GameMath.h"
 #include "game/match/GameKeys.h"
-#include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
 
 namespace game {
@@ -62,20 +61,5 @@ void RewardVideo::describe(engine::TypeBuilder<RewardVideo>& t) {
   t.field("notice", &RewardVideo::notice).field("noticeSeconds", &RewardVideo::noticeSeconds);
   t.op("ShowRewardedVideo", &RewardVideo::ShowRewardedVideo);
 }
-
-void AdsAtStart::update() {
-  if (adsOnce) return;
-  // The start video greets the player on the menu; it never breaks into a match.
-  if (Uimanager* ui = Uimanager::instance; ui && ui->playStarted()) {
-    adsOnce = true;
-    return;
-  }
-  engine::RewardedVideoService& videos = engine::RewardedVideoService::instance();
-  if (!videos.IsDefaultVideoReady()) return;
-  videos.ShowDefaultVideo();
-  adsOnce = true;
-}
-
-void AdsAtStart::describe(engine::TypeBuilder<AdsAtStart>& t) { t.state("adsOnce", &AdsAtStart::adsOnce); }
 
 }  // namespace game

@@ -26,15 +26,4 @@ class RewardVideo : public engine::Component {
   engine::Routine hideNotice();
 };
 
-// Shows the default video once, on the first frame the video service has one ready.
-class AdsAtStart : public engine::Component {
-  QUIVER_COMPONENT(AdsAtStart)
- public:
-  void update() override;
-  static void describe(engine::TypeBuilder<AdsAtStart>& t);
-
- private:
-  bool adsOnce = false;
-};
-
 }  // namespace game

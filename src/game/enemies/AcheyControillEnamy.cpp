@@ -90,9 +90,4 @@ void AcheyControillEnamy::describe(engine::TypeBuilder<AcheyControillEnamy>& t) 
   t.state("rb", &AcheyControillEnamy::rb).state("parent", &AcheyControillEnamy::parent);
 }
 
-void EnamyHandCheck::onTriggerExit2D(engine::Collider2D& other) {
-  if (other.object().name() != names::Body) return;
-  if (auto* own = object().getComponent<engine::Collider2D>()) own->setTrigger(false);
-}
-
 }  // namespace game

@@ -25,12 +25,4 @@ class AcheyControillEnamy : public engine::Component {
   engine::Handle<engine::SceneObject> parent;
 };
 
-// On an enemy's hand: once the hand has cleared the body, it collides solidly.
-class EnamyHandCheck : public engine::Component {
-  QUIVER_COMPONENT(EnamyHandCheck)
- public:
-  void onTriggerExit2D(engine::Collider2D& other) override;
-  static void describe(engine::TypeBuilder<EnamyHandCheck>&) {}
-};
-
 }  // namespace game

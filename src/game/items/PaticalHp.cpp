@@ -4,7 +4,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/enemies/EnamyShoot.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Controil.h"
 #include "game/sound/SoundManager.h"
@@ -65,28 +64,6 @@ void PaticalHp::Stop() {
 void PaticalHp::describe(engine::TypeBuilder<PaticalHp>& t) {
   t.field("speed", &PaticalHp::speed);
   t.state("taget", &PaticalHp::taget).state("move", &PaticalHp::move);
-}
-
-void Paticcalldieall::start() {
-  if (SoundManager* sounds = SoundManager::Instance)
-    if (engine::AudioSource* whoosh = sounds->killAll.get()) whoosh->Play();
-  engine().destroy(&object(), 3);
-}
-
-void Paticcalldieall::update() {
-  engine::Transform& t = object().transform();
-  const float dt = engine().time().deltaTime;
-  t.setLocalPosition(t.localPosition() + t.localRotation() * Vec3(-6 * dt, 18 * dt, 0));
-}
-
-void ShieldAdjustment::start() { invoke("enableScript", 3, &ShieldAdjustment::enableScript); }
-
-void ShieldAdjustment::enableScript() {
-  if (auto* shooter = object().getComponent<EnamyShoot>()) shooter->setEnabled(true);
-}
-
-void ShieldAdjustment::describe(engine::TypeBuilder<ShieldAdjustment>& t) {
-  t.op("enableScript", &ShieldAdjustment::enableScript);
 }
 
 }  // namespace game

@@ -23,25 +23,4 @@ class PaticalHp : public engine::Component {
   bool move = false;
 };
 
-// The kill-all effect: plays its sound, rises to the left and is gone after 3 s.
-class Paticcalldieall : public engine::Component {
-  QUIVER_COMPONENT(Paticcalldieall)
- public:
-  void start() override;
-  void update() override;
-  static void describe(engine::TypeBuilder<Paticcalldieall>&) {}
-};
-
-// Switches its archer's shooting on 3 s after the archer starts.
-class ShieldAdjustment : public engine::Component {
-  QUIVER_COMPONENT(ShieldAdjustment)
- public:
-  void start() override;
-  void update() override {}
-  static void describe(engine::TypeBuilder<ShieldAdjustment>& t);
-
- private:
-  void enableScript();
-};
-
 }  // namespace game

@@ -1,8 +1,6 @@
 #include "game/menus/loadMenu.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/data/Loader.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
 #include "engine/store/PersistentStore.h"
@@ -53,23 +51,6 @@ void loadMenu::describe(engine::TypeBuilder<loadMenu>& t) {
       .op("AcceptButonPlay", &loadMenu::AcceptButonPlay)
       .op("CrossButton", &loadMenu::CrossButton)
       .op("LearnMore", &loadMenu::LearnMore);
-}
-
-void DontDestroy::start() {
-  if (engine().findWithTag(tags::analytics)) {
-    engine::Log::info("AlreadyGenerated ::::::::");
-    return;
-  }
-  engine::instantiate(AnalyticsObj);
-}
-
-void DontDestroy::OnButtonPressed(const std::string& selected) {
-  engine::Log::info("btn :::::::::::: " + selected);
-}
-
-void DontDestroy::describe(engine::TypeBuilder<DontDestroy>& t) {
-  t.field("AnalyticsObj", &DontDestroy::AnalyticsObj);
-  t.state("Counter", &DontDestroy::Counter);
 }
 
 }  // namespace game

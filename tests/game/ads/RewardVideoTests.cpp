@@ -5,6 +5,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
 #include "engine/store/PersistentStore.h"
+#include "game/ads/AdsAtStart.h"
 #include "game/ads/RewardVideo.h"
 #include "game/menus/GameManager.h"
 

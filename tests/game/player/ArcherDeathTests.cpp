@@ -6,7 +6,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/store/PersistentStore.h"
-#include "game/enemies/AcheyControillEnamy.h"
+#include "game/enemies/EnamyHandCheck.h"
 #include "game/enemies/BallLauncher.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Controil.h"

@@ -33,14 +33,8 @@ FontLibrary::~FontLibrary() {
 int FontLibrary::clampSize(int pixelSize) { return std::clamp(pixelSize, 1, 512); }
 
 std::string FontLibrary::pathFor(bool bold) const {
-  const std::string file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-  // A copy under the assets folder wins, so a build can carry its own fonts;
-  // otherwise the system's DejaVu package.
-  for (const std::string& dir : {Assets::root() + "/fonts", std::string("/usr/share/fonts/truetype/dejavu")}) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(dir + "/" + file, ec)) return dir + "/" + file;
-  }
-  return {};
+  // The game carries its fonts with its other data.
+  return Assets::root() + "/fonts/" + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
 }
 
 FontLibrary::FileView FontLibrary::fileBytes(const std::string& path) {
@@ -73,7 +67,9 @@ TTF_Font* FontLibrary::font(int pixelSize, bool bold) {
   if (it != fonts_.end()) return it->second;
   TTF_Font* f = nullptr;
   const std::string path = pathFor(bold);
-  if (!path.empty()) {
+  std::error_code ec;
+  const bool found = std::filesystem::is_regular_file(path, ec);
+  if (found) {
     // Every size shares the mapped file: FreeType reads it in memory, not
     // through thousands of small reads of the file for each size.
     const FileView file = fileBytes(path);
@@ -82,8 +78,8 @@ TTF_Font* FontLibrary::font(int pixelSize, bool bold) {
   }
   if (!f && !warned_) {
     warned_ = true;
-    Log::warning(path.empty() ? std::string("UI: DejaVu Sans not found (install fonts-dejavu-core); text is not drawn")
-                              : "UI: cannot open " + path + ": " + TTF_GetError());
+    Log::warning(found ? "UI: cannot open " + path + ": " + TTF_GetError()
+                       : "UI: no font " + path + "; text is not drawn");
   }
   fonts_[key] = f;
   return f;
