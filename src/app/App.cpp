@@ -1,6 +1,9 @@
 #include "app/App.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/ui/UISystem.h"
 #include "engine/store/PersistentStore.h"
 #include "game/autoplay/AutoPlayer.h"
 
@@ -34,6 +38,12 @@ constexpr float kFirstFrameSeconds = 1.f / 60.f;
 constexpr int kDefaultScreenWidth = 1920, kDefaultScreenHeight = 1080;
 constexpr int kDefaultWindowWidth = 1280, kDefaultWindowHeight = 720;
 constexpr int kAbortStatus = 3;
+#ifdef __EMSCRIPTEN__
+constexpr bool kBrowser = true;
+#else
+constexpr bool kBrowser = false;
+#endif
+constexpr const char* kQuitNotice = "Thanks for playing! You can close this tab now.";
 
 void say(const std::string& text) { std::fprintf(stderr, "quiver: %s\n", text.c_str()); }
 
@@ -93,18 +103,87 @@ class FrameClock {
 
 }  // namespace
 
-int run(const Options& o) {
+namespace {
+
+// One run of the game: everything it holds between frames, so that the frame
+// loop can be the program's own (the desktop) or the browser's.
+class Run {
+ public:
+  explicit Run(const Options& o) : o_(o), clock_(o.fixedDt) {}
+  ~Run() {
+    engine_.reset();  // before the display it draws on
+    display_.close();
+  }
+
+  // Everything before the first frame; an exit status when the run cannot start.
+  std::optional<int> start();
+  // One frame with what goes around it; false once the run is over.
+  bool frame();
+  // The orderly end: saves, the dumps of the last frame; the exit status.
+  int finish();
+
+  engine::Engine& engine() { return *engine_; }
+  // The centre of a UI object on the page, in the window's coordinates (CSS
+  // pixels from the top left); none when there is no such object.
+  std::optional<engine::Vec2> locate(const std::string& path) {
+    engine::SceneObject* o = engine::findInputObject(*engine_, path);
+    engine::UISystem* ui = engine_->system<engine::UISystem>();
+    if (!o || !ui) return std::nullopt;
+    const engine::Vec2 p = ui->screenCenter(*o) + input_->viewOrigin();
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    display_.windowSize(ww, wh);
+    display_.pixelSize(pw, ph);
+    if (pw <= 0 || ph <= 0) return std::nullopt;
+    return engine::Vec2(p.x * static_cast<float>(ww) / static_cast<float>(pw),
+                        (static_cast<float>(ph) - p.y) * static_cast<float>(wh) / static_cast<float>(ph));
+  }
+
+ private:
+  void writeDump(const std::string& path) {
+    if (std::string error = writeJsonFile(path, stateDump(*engine_)); !error.empty()) {
+      say("--dump-state: " + error);
+      status_ = 1;
+    }
+  }
+  void fitScreen() {
+    int pw = 0, ph = 0;
+    display_.pixelSize(pw, ph);
+    display_.setView(applyView(*engine_, *input_, pw, ph, aspect_), ph);
+  }
+  // A web page cannot close its tab: a quit goes back to the first scene and
+  // says the tab may be closed.
+  bool quitToMenu();
+
+  const Options& o_;
+  Display display_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::optional<game::AutoPlayer> autoplayer_;
+  engine::InputSystem* input_ = nullptr;
+  engine::Platform* platform_ = nullptr;
+  engine::PersistentStore* store_ = nullptr;
+  float aspect_ = 0;
+  std::string firstScene_;
+  FrameClock clock_;
+  bool windowClosed_ = false;
+  uint64_t lastFrame_ = 0;
+  bool ranAny_ = false;
+  bool quitNoticeDue_ = false;
+  double nextFrameAt_ = 0;  // a paced window's next frame, in seconds of the performance counter
+  int status_ = 0;
+};
+
+std::optional<int> Run::start() {
   using namespace engine;
   Log::setEcho(true);
-  Log::setEchoLevel(o.verbose ? LogLevel::Info : LogLevel::Warning);
+  Log::setEchoLevel(o_.verbose ? LogLevel::Info : LogLevel::Warning);
 
-  if (!o.assetsDir.empty()) {
+  if (!o_.assetsDir.empty()) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(o.assetsDir, ec)) {
-      say("--assets: " + o.assetsDir + " is not a folder");
+    if (!std::filesystem::is_directory(o_.assetsDir, ec)) {
+      say("--assets: " + o_.assetsDir + " is not a folder");
       return 2;
     }
-    Assets::setRoot(o.assetsDir);
+    Assets::setRoot(o_.assetsDir);
   } else {
     const AssetPlaces places = findAssets(executablePath(), {QUIVER_INSTALL_DATA, QUIVER_INSTALL_FULL_DATA},
                                           QUIVER_BUILD_DIR, QUIVER_SOURCE_ASSETS);
@@ -120,7 +199,7 @@ int run(const Options& o) {
     say("cannot read the settings: " + error);
     return 1;
   }
-  for (const std::string& assignment : o.sets)
+  for (const std::string& assignment : o_.sets)
     if (std::string error = Settings::applyOverride(assignment); !error.empty()) {
       say("--set " + assignment + ": " + error);
       return 2;
@@ -128,170 +207,216 @@ int run(const Options& o) {
   registerAllTypes();
 
   std::optional<InputScript> script;
-  if (!o.inputFile.empty()) {
+  if (!o_.inputFile.empty()) {
     std::string error;
-    script = InputScript::load(o.inputFile, error);
+    script = InputScript::load(o_.inputFile, error);
     if (!script) {
       say("--input: " + error);
       return 2;
     }
   }
   std::unique_ptr<InputRecorder> recorder;
-  if (!o.recordFile.empty()) {
+  if (!o_.recordFile.empty()) {
     recorder = std::make_unique<InputRecorder>();
     std::string error;
-    if (!recorder->open(o.recordFile, error)) {
+    if (!recorder->open(o_.recordFile, error)) {
       say("--record: " + error);
       return 2;
     }
   }
 
-  const bool window = o.backend == BackendKind::Window;
-  Display display;
-  if (std::string error = display.open(o.backend, o.screenWidth.value_or(window ? kDefaultWindowWidth : kDefaultScreenWidth),
-                                       o.screenHeight.value_or(window ? kDefaultWindowHeight : kDefaultScreenHeight));
+  const bool window = o_.backend == BackendKind::Window;
+  if (std::string error = display_.open(o_.backend, o_.screenWidth.value_or(window ? kDefaultWindowWidth : kDefaultScreenWidth),
+                                        o_.screenHeight.value_or(window ? kDefaultWindowHeight : kDefaultScreenHeight));
       !error.empty()) {
     say(error);
     return 2;
   }
   Platform::installTerminationHandlers();
 
-  int status = 0;
-  {
-    Engine engine;
-    const uint32_t seed = o.seed ? *o.seed : static_cast<uint32_t>(SDL_GetPerformanceCounter());
-    engine.random().seed(seed);
-    // The player that plays by itself answers through the same pointer path as
-    // the window, so its events are recorded and replayed like anyone's.
-    std::optional<game::AutoPlayer> autoplayer;
-    if (o.autoplay) autoplayer.emplace(*o.autoplay, seed);
-    InputSystem& input = engine.addSystem(std::make_unique<InputSystem>());
-    // The game's view keeps the setting's aspect inside whatever screen there
-    // is; the rest are bars. Its size is the screen size the game sees.
-    const float aspect = Settings::getFloat("view.aspect", 0);
-    auto fitScreen = [&] {
-      int pw = 0, ph = 0;
-      display.pixelSize(pw, ph);
-      display.setView(applyView(engine, input, pw, ph, aspect), ph);
-    };
-    fitScreen();
-    if (display.window()) display.setIcon(Assets::root() + "/icons/quiver.png");
-    if (script) input.setScript(std::move(*script));
-    if (recorder) input.setRecorder(std::move(recorder));
-    Backend modules;
-    modules.kind = o.backend;
-    modules.renderer = display.renderer();
-    modules.drawEveryFrame = o.backend != BackendKind::Offscreen || o.drawEveryFrame;
-    Platform& platform = engine.addSystem(std::make_unique<Platform>());
-    addModuleSystems(engine, modules);
-    platform.setOpensUrls(window);
-    PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o)));
-    platform.setDataFolder(dataFolder(o));
-    // Synthesised sounds are kept beside the saved state: later starts read them back.
-    SoundClip::setCacheFolder((std::filesystem::path(dataFolder(o)) / "cache" / "sounds").string());
+  engine_ = std::make_unique<Engine>();
+  Engine& engine = *engine_;
+  const uint32_t seed = o_.seed ? *o_.seed : static_cast<uint32_t>(SDL_GetPerformanceCounter());
+  engine.random().seed(seed);
+  // The player that plays by itself answers through the same pointer path as
+  // the window, so its events are recorded and replayed like anyone's.
+  if (o_.autoplay) autoplayer_.emplace(*o_.autoplay, seed);
+  input_ = &engine.addSystem(std::make_unique<InputSystem>());
+  // The game's view keeps the setting's aspect inside whatever screen there
+  // is; the rest are bars. Its size is the screen size the game sees.
+  aspect_ = Settings::getFloat("view.aspect", 0);
+  fitScreen();
+  if (display_.window()) display_.setIcon(Assets::root() + "/icons/quiver.png");
+  if (script) input_->setScript(std::move(*script));
+  if (recorder) input_->setRecorder(std::move(recorder));
+  Backend modules;
+  modules.kind = o_.backend;
+  modules.renderer = display_.renderer();
+  modules.drawEveryFrame = o_.backend != BackendKind::Offscreen || o_.drawEveryFrame;
+  platform_ = &engine.addSystem(std::make_unique<Platform>());
+  addModuleSystems(engine, modules);
+  platform_->setOpensUrls(window);
+  store_ = &engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o_)));
+  platform_->setDataFolder(dataFolder(o_));
+  // Synthesised sounds are kept beside the saved state: later starts read them back.
+  SoundClip::setCacheFolder((std::filesystem::path(dataFolder(o_)) / "cache" / "sounds").string());
 
-    installSceneLoading(engine);
-    engine.setBuildScenes(buildScenesSetting());
-    const std::string scene = firstScene(o, engine);
-    if (scene.empty()) {
-      say("no scene to start: give --scene NAME or the setting startScene");
-      return 1;
-    }
-    if (!engine.loadSceneNow(scene).empty()) return 1;  // the loader's message is logged
-
-    FrameClock clock(o.fixedDt);
-    bool windowClosed = false;
-    uint64_t lastFrame = 0;
-    bool ranAny = false;
-    double nextFrameAt = 0;  // a paced window's next frame, in seconds of the performance counter
-    auto writeDump = [&](const std::string& path) {
-      if (std::string error = writeJsonFile(path, stateDump(engine)); !error.empty()) {
-        say("--dump-state: " + error);
-        status = 1;
-      }
-    };
-
-    for (;;) {
-      const uint64_t frame = engine.time().frameCount;
-      if (o.frames && frame >= *o.frames) break;
-      if (display.window()) {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-          if (ev.type == SDL_QUIT) windowClosed = true;
-          else if (isFullscreenKey(ev)) display.toggleFullscreen();
-          else input.handleSdlEvent(ev);
-        }
-        // Asked every frame: the window manager may resize or refuse at will.
-        int ww = 0, wh = 0, pw = 0, ph = 0;
-        display.windowSize(ww, wh);
-        display.pixelSize(pw, ph);
-        input.setWindowGeometry(ww, wh, pw, ph);
-        fitScreen();
-      }
-      // Asked for between frames, a capture belongs to the coming frame.
-      for (const FrameFile& c : o.captures)
-        if (c.frame == frame) platform.requestCapture(c.path);
-
-      if (autoplayer) {
-        // It aims in the game's view; the input takes the screen's pixels.
-        for (InputEvent e : autoplayer->plan(engine)) {
-          if (e.isPointer()) e.position += input.viewOrigin();
-          input.push(e);
-        }
-      }
-
-      engine.runFrame(clock.next());
-      if (autoplayer)
-        for (const game::AutoPlayer::Match& m : autoplayer->takeEnded()) std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
-      lastFrame = frame;
-      ranAny = true;
-      if (!modulesTakeCaptures(engine)) platform.takeCapturesForFrame();
-
-      if (o.abortAt && *o.abortAt == frame) {
-        // As a crash would: the frame's store flush has happened (the
-        // writer has finished it), nothing else.
-        store.waitForWrites();
-        std::fflush(stderr);
-        _exit(kAbortStatus);
-      }
-      for (const FrameFile& d : o.dumps)
-        if (d.frame == frame) writeDump(d.path);
-      if (!engine.sceneError().empty()) {
-        status = 1;
-        break;
-      }
-      if (windowClosed || platform.quitRequested()) break;
-      if (window && !display.vsync()) {
-        // Without vsync a window would spin: frames are paced to the display's
-        // rate, each due one period after the last was (a sleep that overruns
-        // is made up by the next; a frame more than a period late starts afresh).
-        const double period = display.framePeriod();
-        const double now = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
-        nextFrameAt = std::max(nextFrameAt + period, now - period);
-        if (nextFrameAt > now) SDL_Delay(static_cast<uint32_t>((nextFrameAt - now) * 1000.0));
-      }
-    }
-
-    // The orderly end: everything saved, then the dumps of the last frame.
-    store.saveNow();
-    for (const FrameFile& d : o.dumps) {
-      if (!d.frame) writeDump(d.path);
-      else if (!ranAny || *d.frame > lastFrame)
-        say("--dump-state " + std::to_string(*d.frame) + ":" + d.path + " not written: the run ended at frame " +
-            (ranAny ? std::to_string(lastFrame) : std::string("0 before it began")));
-    }
-    if (InputRecorder* r = input.recorder()) r->close();
-    if (autoplayer) {
-      autoplayer->finish(engine);
-      for (const game::AutoPlayer::Match& m : autoplayer->takeEnded())
-        std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
-      std::printf("%s\n", autoplayer->summary(engine.allObjects().size()).c_str());
-      std::fflush(stdout);
-    }
-    detachRenderer(engine);
+  installSceneLoading(engine);
+  engine.setBuildScenes(buildScenesSetting());
+  firstScene_ = firstScene(o_, engine);
+  if (firstScene_.empty()) {
+    say("no scene to start: give --scene NAME or the setting startScene");
+    return 1;
   }
-  display.close();
-  return status;
+  if (!engine.loadSceneNow(firstScene_).empty()) return 1;  // the loader's message is logged
+  return std::nullopt;
+}
+
+bool Run::frame() {
+  using namespace engine;
+  Engine& engine = *engine_;
+  const uint64_t frame = engine.time().frameCount;
+  if (o_.frames && frame >= *o_.frames) return false;
+  if (display_.window()) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      if (ev.type == SDL_QUIT) windowClosed_ = true;
+      else if (isFullscreenKey(ev)) display_.toggleFullscreen();
+      else input_->handleSdlEvent(ev);
+    }
+    // Asked every frame: the window manager may resize or refuse at will.
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    display_.windowSize(ww, wh);
+    display_.pixelSize(pw, ph);
+    input_->setWindowGeometry(ww, wh, pw, ph);
+    fitScreen();
+  }
+  // Asked for between frames, a capture belongs to the coming frame.
+  for (const FrameFile& c : o_.captures)
+    if (c.frame == frame) platform_->requestCapture(c.path);
+
+  if (autoplayer_) {
+    // It aims in the game's view; the input takes the screen's pixels.
+    for (InputEvent e : autoplayer_->plan(engine)) {
+      if (e.isPointer()) e.position += input_->viewOrigin();
+      input_->push(e);
+    }
+  }
+
+  engine.runFrame(clock_.next());
+  if (autoplayer_)
+    for (const game::AutoPlayer::Match& m : autoplayer_->takeEnded()) std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+  lastFrame_ = frame;
+  ranAny_ = true;
+  if (!modulesTakeCaptures(engine)) platform_->takeCapturesForFrame();
+
+  if (o_.abortAt && *o_.abortAt == frame) {
+    // As a crash would: the frame's store flush has happened (the
+    // writer has finished it), nothing else.
+    store_->waitForWrites();
+    std::fflush(stderr);
+    _exit(kAbortStatus);
+  }
+  for (const FrameFile& d : o_.dumps)
+    if (d.frame == frame) writeDump(d.path);
+  if (!engine.sceneError().empty()) {
+    status_ = 1;
+    return false;
+  }
+  if (quitNoticeDue_) {
+    quitNoticeDue_ = false;
+    Platform::showNotice(kQuitNotice);
+  }
+  if (windowClosed_ || platform_->quitRequested()) return quitToMenu();
+  if (o_.backend == BackendKind::Window && !display_.vsync() && !kBrowser) {
+    // Without vsync a window would spin: frames are paced to the display's
+    // rate, each due one period after the last was (a sleep that overruns
+    // is made up by the next; a frame more than a period late starts afresh).
+    // (The browser paces a page's frames itself.)
+    const double period = display_.framePeriod();
+    const double now = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    nextFrameAt_ = std::max(nextFrameAt_ + period, now - period);
+    if (nextFrameAt_ > now) SDL_Delay(static_cast<uint32_t>((nextFrameAt_ - now) * 1000.0));
+  }
+  return true;
+}
+
+bool Run::quitToMenu() {
+  if (!kBrowser || windowClosed_ || engine::Platform::terminationRequested()) return false;
+  // The scene switch happens at the end of the coming frame; the notice is
+  // shown in the menu after it.
+  platform_->clearQuit();
+  engine_->loadScene(firstScene_);
+  quitNoticeDue_ = true;
+  return true;
+}
+
+int Run::finish() {
+  engine::Engine& engine = *engine_;
+  // The orderly end: everything saved, then the dumps of the last frame.
+  store_->saveNow();
+  for (const FrameFile& d : o_.dumps) {
+    if (!d.frame) writeDump(d.path);
+    else if (!ranAny_ || *d.frame > lastFrame_)
+      say("--dump-state " + std::to_string(*d.frame) + ":" + d.path + " not written: the run ended at frame " +
+          (ranAny_ ? std::to_string(lastFrame_) : std::string("0 before it began")));
+  }
+  if (engine::InputRecorder* r = input_->recorder()) r->close();
+  if (autoplayer_) {
+    autoplayer_->finish(engine);
+    for (const game::AutoPlayer::Match& m : autoplayer_->takeEnded())
+      std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+    std::printf("%s\n", autoplayer_->summary(engine.allObjects().size()).c_str());
+    std::fflush(stdout);
+  }
+  detachRenderer(engine);
+  return status_;
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser's frame loop: one frame per animation frame. The run lives on
+// the heap, since the program's own stack is gone once main() hands over.
+Run* gRun = nullptr;
+
+void browserFrame(void*) {
+  if (gRun->frame()) return;
+  emscripten_cancel_main_loop();
+  gRun->finish();
+}
+#endif
+
+}  // namespace
+
+#ifdef __EMSCRIPTEN__
+std::string currentStateDump() {
+  if (!gRun) return "null";
+  return stateDump(gRun->engine()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string locateOnPage(const std::string& path) {
+  if (!gRun) return "null";
+  const std::optional<engine::Vec2> p = gRun->locate(path);
+  if (!p) return "null";
+  return nlohmann::json::array({p->x, p->y}).dump();
+}
+#endif
+
+int run(const Options& o) {
+#ifdef __EMSCRIPTEN__
+  if (o.backend == BackendKind::Window && !o.frames) {
+    static Options kept;
+    kept = o;
+    gRun = new Run(kept);
+    if (std::optional<int> failed = gRun->start()) return *failed;
+    emscripten_set_main_loop_arg(browserFrame, nullptr, 0, 1);
+    return 0;  // not reached: the browser runs the frames
+  }
+#endif
+  Run r(o);
+  if (std::optional<int> failed = r.start()) return *failed;
+  while (r.frame()) {
+  }
+  return r.finish();
 }
 
 int runMain(int argc, char** argv) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "app/CommandLine.h"
 
 namespace app {
@@ -12,5 +14,15 @@ int run(const Options& options);
 // The whole program: parses the command line (usage and status 2 on an
 // error; --help and --version print and return 0), then runs.
 int runMain(int argc, char** argv);
+
+#ifdef __EMSCRIPTEN__
+// The state dump of the running game as JSON text, as --dump-state writes it
+// ("null" before the game has started). The page's quiver.dump().
+std::string currentStateDump();
+// Where a UI object (a path or "#<id>", as input scripts name it) is drawn on
+// the page: "[x, y]" in the canvas's CSS pixels from its top left, or "null".
+// The page's quiver.locate().
+std::string locateOnPage(const std::string& path);
+#endif
 
 }  // namespace app

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "engine/core/NumberText.h"
+
 namespace app {
 
 namespace {
@@ -19,8 +21,7 @@ bool parseWhole(const std::string& s, T& out) {
 
 bool parseReal(const std::string& s, float& out) {
   if (s.empty()) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+  return engine::parseFloat(s, out) && std::isfinite(out);
 }
 
 // "FRAME:FILE" where FRAME is all digits; otherwise the whole text is the file.

@@ -22,7 +22,9 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string* error) {
   }
   std::unique_ptr<MixerAudioBackend> b(new MixerAudioBackend());
   b->channels_ = Mix_AllocateChannels(16);
+#ifndef QUIVER_NO_THREADS
   b->worker_ = std::thread([m = b.get()] { m->makeSamples(); });
+#endif
   SoundClip::setLoadWatcher([m = b.get()](const std::shared_ptr<const SoundClip>& clip) { m->prepare(clip); });
   return b;
 }
@@ -35,7 +37,9 @@ MixerAudioBackend::~MixerAudioBackend() {
     queue_.clear();
   }
   queued_.notify_all();
+#ifndef QUIVER_NO_THREADS
   worker_.join();  // after the clip it is making, if any
+#endif
   Mix_HaltChannel(-1);
   for (auto& [_, entry] : chunks_)
     if (entry.second) Mix_FreeChunk(entry.second);
@@ -45,6 +49,9 @@ MixerAudioBackend::~MixerAudioBackend() {
 
 void MixerAudioBackend::prepare(std::shared_ptr<const SoundClip> clip) {
   if (!clip || clip->ready()) return;
+#ifdef QUIVER_NO_THREADS
+  return;  // no worker: the first play makes the clip
+#endif
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (stopping_) return;

@@ -18,7 +18,8 @@ namespace engine {
 // clip loaded from data is queued at load for a worker thread that makes its
 // samples, so loading does not wait for synthesis; a play of a clip the worker
 // has not made yet makes it there and then (or waits for the worker if it is on
-// that very clip), so a play waits for its own clip only.
+// that very clip), so a play waits for its own clip only. Built without threads
+// (the browser), there is no worker: a clip is made at its first play.
 class MixerAudioBackend : public AudioBackend {
  public:
   // Opens the audio device (44.1 kHz stereo); null with `error` when there is none.
@@ -48,7 +49,9 @@ class MixerAudioBackend : public AudioBackend {
   std::condition_variable queued_;
   std::deque<std::shared_ptr<const SoundClip>> queue_;
   bool stopping_ = false;
+#ifndef QUIVER_NO_THREADS
   std::thread worker_;  // last: started once the rest exists, joined first
+#endif
 };
 
 }  // namespace engine

@@ -50,7 +50,7 @@ FolderIndex& scan(const std::string& folder) {
     text << in.rdbuf();
     Json j;
     std::string pointer;
-    const std::string why = parseJsonText(text.view(), j, pointer);
+    const std::string why = parseJsonText(text.str(), j, pointer);
     const std::string shown = folder + "/" + f.filename().string();
     if (!why.empty() || !j.is_object()) {
       if (idx.scanError.empty())

@@ -91,7 +91,7 @@ std::string readJsonFile(const fs::path& path, const std::string& shown, Json& o
   if (!in) return shown + ": cannot be read";
   std::stringstream text;
   text << in.rdbuf();
-  return parseFileText(text.view(), shown, out);
+  return parseFileText(text.str(), shown, out);
 }
 
 // --- scene settings -----------------------------------------------------------------

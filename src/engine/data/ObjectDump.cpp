@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 
 namespace engine {
 namespace {
@@ -28,10 +29,7 @@ void tidyFloats(Json& j) {
     const double d = j.get<double>();
     const float f = static_cast<float>(d);
     if (static_cast<double>(f) != d || !std::isfinite(f)) return;
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, f);
-    if (res.ec != std::errc()) return;
-    const double shortest = std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
+    const double shortest = shortestDecimal(f);
     j = shortest == 0 ? 0.0 : shortest;
   } else if (j.is_structured()) {
     for (auto& e : j) tidyFloats(e);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 
 namespace engine {
 
@@ -189,9 +190,7 @@ bool parseWhole(const std::string& word, T& out) {
 }
 
 bool parseCoordinate(const std::string& word, float& out) {
-  if (word.empty()) return false;
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-  return ec == std::errc() && end == word.data() + word.size() && std::isfinite(out);
+  return parseFloat(word, out) && std::isfinite(out);
 }
 
 bool isName(const std::string& word) {

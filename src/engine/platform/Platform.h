@@ -67,6 +67,9 @@ class Platform : public System {
   // A quit was asked by the game, or SIGINT / SIGTERM arrived.
   bool quitRequested() const;
   bool quitAsked() const { return quitFrame_ >= 0; }
+  // Forgets the quit asked for (a web page, which cannot end, has gone back to
+  // its menu instead): the next quit() is asked and recorded again.
+  void clearQuit() { quitFrame_ = -1; }
   // Turns SIGINT and SIGTERM into a quit request that quitRequested() sees. A
   // second signal of the same kind ends the process at once, for a hung loop.
   static void installTerminationHandlers();

@@ -44,7 +44,7 @@ std::string Settings::loadFrom(const std::string& path) {
     text << in.rdbuf();
     Json j;
     std::string pointer;
-    if (std::string why = parseJsonText(text.view(), j, pointer); !why.empty())
+    if (std::string why = parseJsonText(text.str(), j, pointer); !why.empty())
       error = path + ": " + (pointer.empty() ? "" : pointer + ": ") + why;
     else if (j.is_object())
       s.file = std::move(j);

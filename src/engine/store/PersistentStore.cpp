@@ -1,6 +1,9 @@
 #include "engine/store/PersistentStore.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +32,18 @@ using Json = nlohmann::json;
 namespace {
 
 uint64_t currentFrame() { return Engine::exists() ? Engine::current().time().frameCount : 0; }
+
+#ifdef __EMSCRIPTEN__
+// The data folder is a mount of the page's persistent storage (IndexedDB):
+// the page copies the files there after each write (see web/shell.js).
+void persistFiles() {
+  EM_ASM({
+    if (Module.quiverPersist) Module.quiverPersist();
+  });
+}
+#else
+[[maybe_unused]] void persistFiles() {}
+#endif
 
 // "20261223-101530": sortable, and safe in a file name on every system.
 std::string timeStamp() {
@@ -119,6 +134,12 @@ class PersistentStore::Writer {
     int writes = 0;             // writes that succeeded
   };
 
+#ifdef QUIVER_NO_THREADS
+  // Without threads (the browser) each snapshot is written when handed over,
+  // then the page's persistent storage is told to take the files.
+  explicit Writer(fs::path file) : file_(std::move(file)) {}
+  ~Writer() = default;
+#else
   explicit Writer(fs::path file) : file_(std::move(file)), thread_([this] { run(); }) {}
   ~Writer() {
     {
@@ -128,10 +149,16 @@ class PersistentStore::Writer {
     wake_.notify_one();
     thread_.join();  // after writing what waits
   }
+#endif
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
   void submit(uint64_t snapshot, std::string text) {
+#ifdef QUIVER_NO_THREADS
+    write(snapshot, replaceFile(file_, text, true));
+    persistFiles();
+    return;
+#endif
     {
       std::lock_guard<std::mutex> lock(m_);
       pending_ = std::move(text);
@@ -163,14 +190,18 @@ class PersistentStore::Writer {
       std::string error = replaceFile(file_, text, true);
       lock.lock();
       busy_ = false;
-      ++report_.results;
-      report_.lastSnapshot = snapshot;
-      report_.lastError = std::move(error);
-      if (report_.lastError.empty()) {
-        ++report_.writes;
-        report_.lastWritten = snapshot;
-      }
+      write(snapshot, std::move(error));
       idle_.notify_all();
+    }
+  }
+  // The result of one write (under the lock when threaded).
+  void write(uint64_t snapshot, std::string error) {
+    ++report_.results;
+    report_.lastSnapshot = snapshot;
+    report_.lastError = std::move(error);
+    if (report_.lastError.empty()) {
+      ++report_.writes;
+      report_.lastWritten = snapshot;
     }
   }
 
@@ -181,7 +212,9 @@ class PersistentStore::Writer {
   uint64_t pendingSnapshot_ = 0;
   bool hasPending_ = false, busy_ = false, stop_ = false;
   Report report_;
+#ifndef QUIVER_NO_THREADS
   std::thread thread_;  // last: starts once the rest is ready
+#endif
 };
 
 PersistentStore::PersistentStore() = default;
