@@ -23,7 +23,7 @@ std::string sdlError() {
 // SDL's audio drivers in the order to try. ALSA is tried only where the
 // machine has sound cards: without one, libasound prints a screen of errors
 // of its own before SDL gives up.
-std::string audioDriverOrder() {
+[[maybe_unused]] std::string audioDriverOrder() {
   std::string order = "pipewire,pulseaudio";
   std::error_code ec;
   bool cards = false;
@@ -124,8 +124,11 @@ std::string Display::open(BackendKind kind, int width, int height) {
   }
 
   const std::string advice = "; run with --headless (no drawing) or --offscreen (drawing without a display)";
+#ifndef __EMSCRIPTEN__
   // The environment's SDL_AUDIODRIVER still wins (this is a hint of normal priority).
+  // (A page has one audio driver, the browser's.)
   SDL_SetHint(SDL_HINT_AUDIODRIVER, audioDriverOrder().c_str());
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "cannot open a window: " + sdlError() + advice;
   started_ = true;
   auto openWindow = [&] {

@@ -1,0 +1,406 @@
+// The web build in a real browser: Debian's Chromium, headless, driven through
+// DevTools by puppeteer-core. Serves the site on 127.0.0.1, plays it with the
+// mouse and with real touch events, and checks what the player would see
+// through the page's quiver.dump() (the state dump) and the drawn pixels.
+//
+//   node web-test.mjs [SITE_FOLDER]      (default: build/web of this checkout)
+//
+// Prints one line per check and a closing "N passed, N failed"; the exit
+// status is 1 when any failed. QUIVER_WEB_SHOTS=DIR keeps screenshots there.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const site = resolve(process.argv[2] || join(here, '..', '..', 'build', 'web'));
+const shots = process.env.QUIVER_WEB_SHOTS || '';
+const width = 1280, height = 720;
+
+let passed = 0, failed = 0;
+function report(ok, name, detail) {
+  if (ok) passed++;
+  else {
+    failed++;
+    failShot();
+  }
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+}
+let failShots = 0;
+let currentPage = null;
+async function failShot() {
+  if (shots && currentPage) await currentPage.screenshot({ path: join(shots, `failed-${++failShots}.png`) }).catch(() => {});
+}
+function check(condition, name, detail) {
+  report(!!condition, name, condition ? '' : detail);
+  return !!condition;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function findOnPath(name) {
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    const p = join(dir, name);
+    if (dir && existsSync(p)) return p;
+  }
+  return null;
+}
+
+// python3's own server on a port the system picks; stopped by its pid.
+async function startServer() {
+  const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
+                      { stdio: ['ignore', 'pipe', 'pipe'] });
+  const port = await new Promise((res, rej) => {
+    let out = '';
+    const timer = setTimeout(() => rej(new Error('the server did not start: ' + out)), 10000);
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/port (\d+)/);
+      if (m) {
+        clearTimeout(timer);
+        res(+m[1]);
+      }
+    });
+    child.on('exit', (code) => rej(new Error('the server ended (' + code + '): ' + out)));
+  });
+  child.stderr.resume();
+  return { pid: child.pid, child, base: `http://127.0.0.1:${port}/` };
+}
+
+async function launch(profile) {
+  const args = [`--window-size=${width},${height}`,
+                // No GPU here: SDL draws with its software renderer onto a 2D canvas.
+                '--disable-3d-apis',
+                // As a browser does for a page the player has not touched yet.
+                '--autoplay-policy=user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, userDataDir: profile, args,
+                            defaultViewport: { width, height } });
+}
+
+// Every console message of warning or error level and every page error.
+function watchConsole(page, bad) {
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') bad.push(`${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => bad.push('page error: ' + e.message));
+}
+
+async function dump(page) { return JSON.parse(await page.evaluate(() => window.quiver.dump())); }
+
+async function waitFor(page, what, test, ms = 20000) {
+  const end = Date.now() + ms;
+  let d = null;
+  while (Date.now() < end) {
+    d = await dump(page);
+    if (d && test(d)) return d;
+    await sleep(100);
+  }
+  throw new Error(`waited ${ms / 1000} s for ${what}; last frame ${d && d.frame}, scene ${d && d.scene}`);
+}
+
+async function openGame(browser, query = '') {
+  const page = await browser.newPage();
+  const bad = [];
+  watchConsole(page, bad);
+  await page.goto(server.base + 'index.html' + query);
+  await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+  return { page, bad };
+}
+
+const object = (d, path) => d.objects.find((o) => o.path === path);
+const component = (o, type) => o && o.components.find((c) => c.type === type);
+const active = (d, path) => { const o = object(d, path); return !!(o && o.active); };
+const flyingArrows = (d) => d.objects.filter((o) => o.path === 'Arrow').length;
+const aim = (d) => component(object(d, 'Archer'), 'Controil').speed;
+
+// Where a control is drawn, asked of the game itself.
+async function locate(page, path) {
+  const at = await page.evaluate((p) => window.quiver.locate(p), path);
+  if (!at) throw new Error('no control ' + path + ' on the page');
+  return { x: at[0], y: at[1] };
+}
+async function clickControl(page, path) {
+  const { x, y } = await locate(page, path);
+  await page.mouse.click(x, y);
+}
+async function tapControl(page, path) {
+  const { x, y } = await locate(page, path);
+  await page.touchscreen.tap(x, y);
+}
+
+// An advertisement card that is up is closed through its own control.
+async function closeAdCards(page) {
+  for (let i = 0; i < 40; i++) {
+    const d = await dump(page);
+    const card = d.objects.find((o) => o.path.endsWith('/AdCard') && o.active);
+    if (!card) return;
+    // Closed at its end (a skipped video earns nothing, and says so).
+    if (active(d, card.path + '/Card/Close')) await clickControl(page, card.path + '/Card/Close');
+    await sleep(250);
+  }
+  throw new Error('an advertisement card stayed up');
+}
+
+// The drawn pixels: how many distinct colours a grid over the screenshot holds.
+async function colourCount(page) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + data;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let y = 0; y < c.height; y += 16)
+      for (let x = 0; x < c.width; x += 16) {
+        const i = (y * c.width + x) * 4;
+        seen.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+      }
+    return seen.size;
+  }, png);
+}
+
+async function shot(page, name) {
+  if (shots) await page.screenshot({ path: join(shots, name + '.png') });
+}
+
+// A drag on the field: press, pull back and down in steps, release.
+async function mouseDrag(page, from, by) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i++) {
+    await page.mouse.move(from.x + (by.x * i) / 6, from.y + (by.y * i) / 6);
+    await sleep(30);
+  }
+  await sleep(60);
+  await page.mouse.up();
+}
+
+let server = null;
+const profile = mkdtempSync(join(tmpdir(), 'quiver-web-profile-'));
+let browser = null;
+try {
+  server = await startServer();
+  browser = await launch(profile);
+  // Short advertisements keep the test short.
+  const { page, bad } = await openGame(browser, '?--seed=3&--set=ads.videoSeconds=1');
+  currentPage = page;
+  const fieldPoint = { x: width * 0.42, y: height * 0.45 };
+  const pull = { x: -80 * (width / 1920) * 1.5, y: 40 * (height / 1080) * 1.5 };
+
+  // --- the first frame, drawn
+  try {
+    await waitFor(page, 'the consent panel', (d) => active(d, 'Canvas/Policy/Card/Accept'));
+    await page.waitForFunction(() => window.quiverFirstFrameMs > 0, { timeout: 10000 });
+    await sleep(300);
+    const colours = await colourCount(page);
+    check(colours > 12, 'the page draws its first frame', `only ${colours} colours on the screen`);
+    const ms = await page.evaluate(() => window.quiverFirstFrameMs);
+    console.log(`     load to first frame: ${Math.round(ms)} ms`);
+    await shot(page, 'consent');
+  } catch (e) {
+    report(false, 'the page draws its first frame', e.message);
+  }
+
+  // --- consent by a touch, then continue and play by clicks
+  let playing = false;
+  try {
+    const before = await page.evaluate(() => window.Module.SDL2 && window.Module.SDL2.audioContext &&
+                                            window.Module.SDL2.audioContext.state);
+    await tapControl(page, 'Canvas/Policy/Card/Accept');
+    await waitFor(page, 'the consent stored', (d) => d.store.FirstTime === 1);
+    await sleep(200);
+    const after = await page.evaluate(() => window.Module.SDL2 && window.Module.SDL2.audioContext &&
+                                           window.Module.SDL2.audioContext.state);
+    // Headless Chromium lets any page start sound, so "suspended" before the
+    // touch cannot be seen here; the context must be there and running after it.
+    check(after === 'running', 'the audio context runs after the first touch', `before ${before}, after ${after}`);
+    await waitFor(page, 'the continue button', (d) => active(d, 'Canvas/Policy/Card/Continue'));
+    await clickControl(page, 'Canvas/Policy/Card/Continue');
+    await waitFor(page, 'the match scene', (d) => d.scene === 'scene1' && active(d, 'HUD/Menu/btnStart'), 15000);
+    await closeAdCards(page);
+    check(true, 'consent accepted by a touch on the drawn button');
+  } catch (e) {
+    report(false, 'consent accepted by a touch on the drawn button', e.message);
+  }
+
+  // --- the shop: a rewarded video's cash buys an item
+  try {
+    await sleep(1500);
+    await closeAdCards(page);
+    await waitFor(page, 'a video ready', (d) => active(d, 'HUD/Menu/btnVideo'));
+    const cash0 = (await dump(page)).store.TotalCash || 0;
+    await clickControl(page, 'HUD/Menu/btnVideo');
+    await sleep(500);
+    await closeAdCards(page);
+    let d = await waitFor(page, 'the reward', (d) => (d.store.TotalCash || 0) >= cash0 + 10, 15000);
+    await clickControl(page, 'HUD/Menu/MenuButtons/Shop');
+    d = await waitFor(page, 'the shop', (d) => active(d, 'HUD/ShopPanel/Card'));
+    const pageName = active(d, 'HUD/ShopPanel/Card/RibbonPage') ? 'RibbonPage' : 'BladePage';
+    const key = pageName === 'RibbonPage' ? 'RibbonBuyed2' : 'BladeBuyed2';
+    await clickControl(page, `HUD/ShopPanel/Card/${pageName}/Item2/Buy`);
+    d = await waitFor(page, 'the item bought', (d) => d.store[key] === 1);
+    await clickControl(page, 'HUD/ShopPanel/Card/Back');
+    await waitFor(page, 'the menu again', (d) => !active(d, 'HUD/ShopPanel'));
+    check(true, 'an item bought in the shop with clicks');
+  } catch (e) {
+    report(false, 'an item bought in the shop with clicks', e.message);
+  }
+
+  // --- play
+  try {
+    await clickControl(page, 'HUD/Menu/btnStart');
+    let d = await waitFor(page, 'the hint', (d) => active(d, 'HUD/Hint/btnCloseHint') ||
+                                                   component(object(d, 'HUD'), 'Uimanager').isPlay === true);
+    await closeAdCards(page);
+    d = await dump(page);
+    if (active(d, 'HUD/Hint/btnCloseHint')) await clickControl(page, 'HUD/Hint/btnCloseHint');
+    await sleep(300);
+    await closeAdCards(page);
+    d = await waitFor(page, 'the match running', (d) => d.timeScale === 1 &&
+                                                        component(object(d, 'HUD'), 'Uimanager').isPlay === true);
+    playing = check(true, 'play pressed by a click on the drawn button');
+  } catch (e) {
+    report(false, 'play pressed by a click on the drawn button', e.message);
+  }
+
+  // --- a mouse drag shoots
+  let mouseAim = null;
+  if (playing) {
+    try {
+      await sleep(500);
+      const n = flyingArrows(await dump(page));
+      await mouseDrag(page, fieldPoint, pull);
+      const d = await waitFor(page, 'an arrow in flight', (d) => flyingArrows(d) > n, 5000);
+      mouseAim = aim(d);
+      check(mouseAim > 0, 'a mouse drag shoots an arrow', 'no aim');
+      await shot(page, 'match-desktop');
+    } catch (e) {
+      report(false, 'a mouse drag shoots an arrow', e.message);
+    }
+  }
+
+  // --- a touch drag shoots (real touch events)
+  let touchAim = null;
+  if (playing) {
+    try {
+      await sleep(800);
+      const n = flyingArrows(await dump(page));
+      const t = await page.touchscreen.touchStart(fieldPoint.x, fieldPoint.y);
+      for (let i = 1; i <= 6; i++) {
+        await t.move(fieldPoint.x + (pull.x * i) / 6, fieldPoint.y + (pull.y * i) / 6);
+        await sleep(30);
+      }
+      await sleep(60);
+      await t.end();
+      const d = await waitFor(page, 'an arrow in flight', (d) => flyingArrows(d) > n, 5000);
+      touchAim = aim(d);
+      check(Math.abs(touchAim - mouseAim) < 0.05, 'a touch drag shoots an arrow as the same mouse drag does',
+            `aim ${touchAim} against ${mouseAim}`);
+    } catch (e) {
+      report(false, 'a touch drag shoots an arrow as the same mouse drag does', e.message);
+    }
+  }
+
+  // --- a second finger during a draw does not disturb it
+  if (playing) {
+    try {
+      await sleep(800);
+      const start = await dump(page);
+      const n = flyingArrows(start);
+      const known = new Set(start.objects.filter((o) => o.path === 'Arrow').map((o) => o.id));
+      const first = await page.touchscreen.touchStart(fieldPoint.x, fieldPoint.y);
+      await first.move(fieldPoint.x + pull.x / 2, fieldPoint.y + pull.y / 2);
+      await sleep(50);
+      const second = await page.touchscreen.touchStart(width * 0.2, height * 0.3);
+      await second.move(width * 0.1, height * 0.7);
+      await sleep(50);
+      await second.end();
+      await sleep(50);
+      const mid = await dump(page);
+      const stillDrawing = flyingArrows(mid) === n;
+      await first.move(fieldPoint.x + pull.x, fieldPoint.y + pull.y);
+      await sleep(60);
+      await first.end();
+      const d = await waitFor(page, 'an arrow in flight', (d) => flyingArrows(d) > n, 5000);
+      // Every arrow that flew since the first finger went down: one only.
+      const fresh = new Set();
+      for (let i = 0; i < 4; i++) {
+        for (const o of (await dump(page)).objects) if (o.path === 'Arrow' && !known.has(o.id)) fresh.add(o.id);
+        await sleep(100);
+      }
+      check(stillDrawing && Math.abs(aim(d) - touchAim) < 0.05 && fresh.size === 1,
+            'a second finger during a draw does not disturb it',
+            `shot before the first finger lifted: ${!stillDrawing}, aim ${aim(d)} against ${touchAim}, ` +
+            `${fresh.size} arrows shot`);
+    } catch (e) {
+      report(false, 'a second finger during a draw does not disturb it', e.message);
+    }
+  }
+
+  // --- a hidden tab pauses the running match
+  if (playing) {
+    try {
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await sleep(500);
+      const hidden = await page.evaluate(() => document.visibilityState);
+      await page.bringToFront();
+      const d = await waitFor(page, 'the pause', (d) => d.timeScale === 0, 5000);
+      check(hidden === 'hidden' && active(d, 'Overlay/PausePanel'), 'a hidden tab pauses the running match',
+            `the page was ${hidden}, pause panel ${active(d, 'Overlay/PausePanel')}`);
+      await other.close();
+      await shot(page, 'paused');
+    } catch (e) {
+      report(false, 'a hidden tab pauses the running match', e.message);
+    }
+  }
+
+  const saved = (await dump(page)).store;
+  await page.evaluate(() => new Promise((res) => {
+    (function wait() { if (!window.quiver.persisting()) res(); else setTimeout(wait, 50); })();
+  }));
+  const errors = bad.filter((m) => !m.startsWith('warn'));
+  check(errors.length === 0, 'the console has no error', errors.slice(0, 5).join(' | '));
+  for (const w of bad.filter((m) => m.startsWith('warn'))) console.log('     console ' + w);
+
+  // --- the saved state survives a reload, and a new browser on the same profile
+  const keys = Object.keys(saved).filter((k) => /Buyed2$|TotalCash|scoreMax|FirstTime/.test(k));
+  const same = (store) => keys.every((k) => store[k] === saved[k]);
+  try {
+    await page.reload();
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+    const d = await dump(page);
+    check(keys.length >= 3 && same(d.store) && !active(d, 'Canvas/Policy/Card/Accept'),
+          'a reload keeps the saved state', `${JSON.stringify(d.store)} against ${JSON.stringify(saved)}`);
+  } catch (e) {
+    report(false, 'a reload keeps the saved state', e.message);
+  }
+  await browser.close();
+  browser = await launch(profile);
+  try {
+    const again = await openGame(browser, '?--seed=4');
+    const d = await dump(again.page);
+    check(keys.length >= 3 && same(d.store), 'a new browser on the same profile keeps the saved state',
+          `${JSON.stringify(d.store)} against ${JSON.stringify(saved)}`);
+  } catch (e) {
+    report(false, 'a new browser on the same profile keeps the saved state', e.message);
+  }
+} catch (e) {
+  report(false, 'the test ran to its end', e.stack || e.message);
+} finally {
+  if (browser) await browser.close().catch(() => {});
+  if (server) {
+    try { process.kill(server.pid); } catch {}
+  }
+  rmSync(profile, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
