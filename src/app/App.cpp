@@ -150,8 +150,8 @@ class Run {
     display_.pixelSize(pw, ph);
     display_.setView(applyView(*engine_, *input_, pw, ph, aspect_), ph);
   }
-  // A web page cannot close its tab: a quit goes back to the first scene and
-  // says the tab may be closed.
+  // A web page cannot close its tab: a quit loads its scene again (the menu)
+  // and says the tab may be closed.
   bool quitToMenu();
 
   const Options& o_;
@@ -343,10 +343,10 @@ bool Run::frame() {
 
 bool Run::quitToMenu() {
   if (!kBrowser || windowClosed_ || engine::Platform::terminationRequested()) return false;
-  // The scene switch happens at the end of the coming frame; the notice is
-  // shown in the menu after it.
+  // The scene is loaded again (the menu of a match, the consent panel of the
+  // first scene) at the end of the coming frame; the notice is shown after it.
   platform_->clearQuit();
-  engine_->loadScene(firstScene_);
+  engine_->loadScene(engine_->activeSceneName());
   quitNoticeDue_ = true;
   return true;
 }

@@ -363,6 +363,40 @@ try {
     }
   }
 
+  // --- a page cannot close its tab: the menu's Exit comes back to the menu and says so
+  try {
+    await page.keyboard.press('Escape');  // resumes from the pause panel
+    const home = await waitFor(page, 'the pause panel', (d) => active(d, 'Overlay/PausePanel') || d.timeScale === 1, 5000);
+    if (active(home, 'Overlay/PausePanel')) await page.keyboard.press('Escape');
+    await page.goto(server.base + 'index.html?--seed=3&--set=ads.videoSeconds=1');
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+    await waitFor(page, 'the menu', (d) => d.scene === 'scene1' && active(d, 'HUD/Menu/MenuButtons/Exit'), 15000);
+    await closeAdCards(page);
+    const before = await dump(page);
+    await clickControl(page, 'HUD/Menu/MenuButtons/Exit');
+    const d = await waitFor(page, 'the notice', (d) => active(d, 'Notice/Box/Text'), 5000);
+    const text = component(object(d, 'Notice/Box/Text'), 'Text').text;
+    await sleep(300);
+    const later = await dump(page);
+    check(/close this tab/.test(text) && later.scene === 'scene1' && active(later, 'HUD/Menu/btnStart') &&
+          later.frame > before.frame + 5 && later.platform.quit === false,
+          'the Exit button returns to the menu and says the tab can be closed',
+          `notice "${text}", scene ${later.scene}, quit ${later.platform.quit}`);
+    await shot(page, 'exit-notice');
+  } catch (e) {
+    report(false, 'the Exit button returns to the menu and says the tab can be closed', e.message);
+  }
+
+  // --- a best score: the game plays itself (weakly) until a match is lost
+  try {
+    await page.goto(server.base + 'index.html?--seed=3&--autoplay=0.1&--set=ads.videoSeconds=1');
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+    const d = await waitFor(page, 'a lost match with kills', (d) => d.store.scoreMax > 0, 90000);
+    check(d.store.scoreMax > 0, 'a match played by the page itself ends with a best score');
+  } catch (e) {
+    report(false, 'a match played by the page itself ends with a best score', e.message);
+  }
+
   const saved = (await dump(page)).store;
   await page.evaluate(() => new Promise((res) => {
     (function wait() { if (!window.quiver.persisting()) res(); else setTimeout(wait, 50); })();
@@ -375,6 +409,8 @@ try {
   const keys = Object.keys(saved).filter((k) => /Buyed2$|TotalCash|scoreMax|FirstTime/.test(k));
   const same = (store) => keys.every((k) => store[k] === saved[k]);
   try {
+    await page.goto(server.base + 'index.html?--seed=3');
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
     await page.reload();
     await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
     const d = await dump(page);
@@ -383,6 +419,8 @@ try {
   } catch (e) {
     report(false, 'a reload keeps the saved state', e.message);
   }
+
+
   await browser.close();
   browser = await launch(profile);
   try {
