@@ -25,6 +25,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/ui/Notice.h"
 #include "engine/render/ui/UISystem.h"
 #include "engine/store/PersistentStore.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -325,7 +326,7 @@ bool Run::frame() {
   }
   if (quitNoticeDue_) {
     quitNoticeDue_ = false;
-    Platform::showNotice(kQuitNotice);
+    engine::showNotice(engine, kQuitNotice);
   }
   if (windowClosed_ || platform_->quitRequested()) return quitToMenu();
   if (o_.backend == BackendKind::Window && !display_.vsync() && !kBrowser) {
