@@ -114,6 +114,9 @@ const object = (d, path) => d.objects.find((o) => o.path === path);
 const component = (o, type) => o && o.components.find((c) => c.type === type);
 const active = (d, path) => { const o = object(d, path); return !!(o && o.active); };
 const flyingArrows = (d) => d.objects.filter((o) => o.path === 'Arrow').length;
+// The arrows shot since `d`: top-level arrows it did not hold (older ones stick and go meanwhile).
+const arrowIds = (d) => new Set(d.objects.filter((o) => o.path === 'Arrow').map((o) => o.id));
+const newArrows = (d, known) => d.objects.filter((o) => o.path === 'Arrow' && !known.has(o.id)).length;
 const aim = (d) => component(object(d, 'Archer'), 'Controil').speed;
 
 // Where a control is drawn, asked of the game itself.
@@ -171,16 +174,32 @@ async function shot(page, name) {
   if (shots) await page.screenshot({ path: join(shots, name + '.png') });
 }
 
-// A drag on the field: press, pull back and down in steps, release.
-async function mouseDrag(page, from, by) {
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
+// Waits for `n` of the browser's animation frames: the game runs one frame in
+// each, so a step of a drag is taken in a frame of its own however slow the machine.
+async function frames(page, n = 2) {
+  await page.evaluate((k) => new Promise((res) => {
+    (function next(left) { if (left === 0) res(); else requestAnimationFrame(() => next(left - 1)); })(k);
+  }), n);
+}
+
+// A drag on the field: press, pull back and down in steps a frame apart, release.
+async function drag(page, from, by, press, move, release) {
+  await press(from.x, from.y);
+  await frames(page);
   for (let i = 1; i <= 6; i++) {
-    await page.mouse.move(from.x + (by.x * i) / 6, from.y + (by.y * i) / 6);
-    await sleep(30);
+    await move(from.x + (by.x * i) / 6, from.y + (by.y * i) / 6);
+    await frames(page);
   }
-  await sleep(60);
-  await page.mouse.up();
+  await release();
+}
+async function mouseDrag(page, from, by) {
+  await drag(page, from, by, async (x, y) => { await page.mouse.move(x, y); await page.mouse.down(); },
+             (x, y) => page.mouse.move(x, y), () => page.mouse.up());
+}
+async function touchDrag(page, from, by) {
+  let t = null;
+  await drag(page, from, by, async (x, y) => { t = await page.touchscreen.touchStart(x, y); },
+             (x, y) => t.move(x, y), () => t.end());
 }
 
 let server = null;
@@ -276,9 +295,9 @@ try {
   if (playing) {
     try {
       await sleep(500);
-      const n = flyingArrows(await dump(page));
+      const known = arrowIds(await dump(page));
       await mouseDrag(page, fieldPoint, pull);
-      const d = await waitFor(page, 'an arrow in flight', (d) => flyingArrows(d) > n, 5000);
+      const d = await waitFor(page, 'an arrow in flight', (d) => newArrows(d, known) > 0, 5000);
       mouseAim = aim(d);
       check(mouseAim > 0, 'a mouse drag shoots an arrow', 'no aim');
       await shot(page, 'match-desktop');
@@ -292,15 +311,9 @@ try {
   if (playing) {
     try {
       await sleep(800);
-      const n = flyingArrows(await dump(page));
-      const t = await page.touchscreen.touchStart(fieldPoint.x, fieldPoint.y);
-      for (let i = 1; i <= 6; i++) {
-        await t.move(fieldPoint.x + (pull.x * i) / 6, fieldPoint.y + (pull.y * i) / 6);
-        await sleep(30);
-      }
-      await sleep(60);
-      await t.end();
-      const d = await waitFor(page, 'an arrow in flight', (d) => flyingArrows(d) > n, 5000);
+      const known = arrowIds(await dump(page));
+      await touchDrag(page, fieldPoint, pull);
+      const d = await waitFor(page, 'an arrow in flight', (d) => newArrows(d, known) > 0, 5000);
       touchAim = aim(d);
       check(Math.abs(touchAim - mouseAim) < 0.05, 'a touch drag shoots an arrow as the same mouse drag does',
             `aim ${touchAim} against ${mouseAim}`);
@@ -313,23 +326,22 @@ try {
   if (playing) {
     try {
       await sleep(800);
-      const start = await dump(page);
-      const n = flyingArrows(start);
-      const known = new Set(start.objects.filter((o) => o.path === 'Arrow').map((o) => o.id));
+      const known = arrowIds(await dump(page));
       const first = await page.touchscreen.touchStart(fieldPoint.x, fieldPoint.y);
+      await frames(page);
       await first.move(fieldPoint.x + pull.x / 2, fieldPoint.y + pull.y / 2);
-      await sleep(50);
+      await frames(page);
       const second = await page.touchscreen.touchStart(width * 0.2, height * 0.3);
+      await frames(page);
       await second.move(width * 0.1, height * 0.7);
-      await sleep(50);
+      await frames(page);
       await second.end();
-      await sleep(50);
-      const mid = await dump(page);
-      const stillDrawing = flyingArrows(mid) === n;
+      await frames(page);
+      const stillDrawing = newArrows(await dump(page), known) === 0;
       await first.move(fieldPoint.x + pull.x, fieldPoint.y + pull.y);
-      await sleep(60);
+      await frames(page);
       await first.end();
-      const d = await waitFor(page, 'an arrow in flight', (d) => flyingArrows(d) > n, 5000);
+      const d = await waitFor(page, 'an arrow in flight', (d) => newArrows(d, known) > 0, 5000);
       // Every arrow that flew since the first finger went down: one only.
       const fresh = new Set();
       for (let i = 0; i < 4; i++) {
@@ -430,6 +442,30 @@ try {
           `${JSON.stringify(d.store)} against ${JSON.stringify(saved)}`);
   } catch (e) {
     report(false, 'a new browser on the same profile keeps the saved state', e.message);
+  }
+
+  // --- "Rate" in the menu opens the store page in a new tab
+  try {
+    const { page, bad } = await openGame(browser, '?--seed=4');
+    currentPage = page;
+    await waitFor(page, 'the menu', (d) => d.scene === 'scene1' && active(d, 'HUD/Menu/MenuButtons/Rate'), 15000);
+    await closeAdCards(page);
+    const opened = browser.waitForTarget((t) => t.type() === 'page' && t.opener() && /^https?:/.test(t.url()),
+                                         { timeout: 5000 }).catch(() => null);
+    await clickControl(page, 'HUD/Menu/MenuButtons/Rate');
+    const tab = await opened;
+    const url = (await dump(page)).platform.urls.at(-1);
+    check(tab && url && url.opened && tab.url().startsWith(url.url.replace(/\/$/, '')),
+          'a web address opens in a new tab', `tab ${tab && tab.url()}, asked ${JSON.stringify(url)}`);
+    if (tab) {
+      const p = await tab.page();
+      if (p) await p.close();
+    }
+    await page.bringToFront();
+    const errors = bad.filter((m) => !m.startsWith('warn'));
+    check(errors.length === 0, 'the console has no error after opening a tab', errors.slice(0, 5).join(' | '));
+  } catch (e) {
+    report(false, 'a web address opens in a new tab', e.message);
   }
 } catch (e) {
   report(false, 'the test ran to its end', e.stack || e.message);
