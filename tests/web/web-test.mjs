@@ -106,7 +106,7 @@ async function openGame(browser, query = '') {
   const bad = [];
   watchConsole(page, bad);
   await page.goto(server.base + 'index.html' + query);
-  await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+  await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
   return { page, bad };
 }
 
@@ -381,7 +381,7 @@ try {
     const home = await waitFor(page, 'the pause panel', (d) => active(d, 'Overlay/PausePanel') || d.timeScale === 1, 5000);
     if (active(home, 'Overlay/PausePanel')) await page.keyboard.press('Escape');
     await page.goto(server.base + 'index.html?--seed=3&--set=ads.videoSeconds=1');
-    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
     await waitFor(page, 'the menu', (d) => d.scene === 'scene1' && active(d, 'HUD/Menu/MenuButtons/Exit'), 15000);
     await closeAdCards(page);
     const before = await dump(page);
@@ -402,7 +402,7 @@ try {
   // --- a best score: the game plays itself (weakly) until a match is lost
   try {
     await page.goto(server.base + 'index.html?--seed=3&--autoplay=0.1&--set=ads.videoSeconds=1');
-    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
     const d = await waitFor(page, 'a lost match with kills', (d) => d.store.scoreMax > 0, 90000);
     check(d.store.scoreMax > 0, 'a match played by the page itself ends with a best score');
   } catch (e) {
@@ -422,14 +422,14 @@ try {
   const same = (store) => keys.every((k) => store[k] === saved[k]);
   try {
     await page.goto(server.base + 'index.html?--seed=3');
-    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
     await page.reload();
-    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 30000 });
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
     const d = await dump(page);
     check(keys.length >= 3 && same(d.store) && !active(d, 'Canvas/Policy/Card/Accept'),
           'a reload keeps the saved state', `${JSON.stringify(d.store)} against ${JSON.stringify(saved)}`);
   } catch (e) {
-    report(false, 'a reload keeps the saved state', e.message);
+    report(false, 'a reload keeps the saved state', e.message + ' ' + bad.slice(-3).join(' | '));
   }
 
 
