@@ -132,8 +132,15 @@ std::string Display::open(BackendKind kind, int width, int height) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "cannot open a window: " + sdlError() + advice;
   started_ = true;
   auto openWindow = [&] {
+#ifdef __EMSCRIPTEN__
+    // A page's canvas is drawn at its CSS size and stretched by the browser:
+    // SDL's high-density canvas kept the picture in one corner of it.
+    const Uint32 density = 0;
+#else
+    const Uint32 density = SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     window_ = SDL_CreateWindow("Quiver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | density);
     if (window_) SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     return window_ != nullptr;
   };
