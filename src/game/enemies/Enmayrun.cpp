@@ -6,6 +6,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/FreeFallBody.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "game/FieldLimits.h"
 #include "game/Knockback.h"
 #include "game/items/Manageritem.h"
 #include "game/match/GameKeys.h"
@@ -40,6 +41,7 @@ void Enmayrun::Ondie() {
     if (engine::SceneObject* weapon = ax.get()) {
       engine::Rigidbody2D::ensureOn(*weapon);
       weapon->setParent(nullptr, true);
+      FieldLimits::fallBehindGround(*weapon);
     }
     invoke("OnDestroi", 0.1f, &Enmayrun::OnDestroi);
   }
@@ -48,6 +50,7 @@ void Enmayrun::Ondie() {
 
 void Enmayrun::OnDestroi() {
   object().addComponent<engine::FreeFallBody>();
+  FieldLimits::fallBehindGround(object());
   engine().destroy(&object(), 2);
 }
 
