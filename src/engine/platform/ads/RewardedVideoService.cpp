@@ -83,7 +83,7 @@ void RewardedVideoService::show(const std::string& placement, ResultHandler onRe
   load_ = AdLoad{};
   placement_ = placement;
   handler_ = std::move(onResult);
-  showCard(AdCard::Kind::Video);
+  showCard(AdCard::Kind::Video, static_cast<bool>(handler_));
   record(op, placement, "shown");
 }
 
