@@ -241,7 +241,11 @@ int run(const Options& o) {
       const uint64_t started = SDL_GetPerformanceCounter();
       engine.runFrame(clock.next());
       if (autoplayer)
-        for (const game::AutoPlayer::Match& m : autoplayer->takeEnded()) std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+        for (const game::AutoPlayer::Match& m : autoplayer->takeEnded()) {
+          // Each line as it comes, on a pipe too (where stdout is block-buffered).
+          std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+          std::fflush(stdout);
+        }
       lastFrame = frame;
       ranAny = true;
       if (!modulesTakeCaptures(engine)) platform.takeCapturesForFrame();
