@@ -202,7 +202,11 @@ engine::Routine Uimanager::OnLosts() {
     if (SoundManager* sounds = SoundManager::Instance)
       if (engine::AudioSource* fanfare = sounds->newBest.get()) fanfare->Play();
     setBanner(true);
-    if (engine::Text* t = txtMaxScore.get()) t->setText(std::to_string(store.get(keys::scoreMax)) + " New Best");
+    const std::string newBest = std::to_string(store.get(keys::scoreMax));
+    if (engine::Text* t = txtMaxScore.get()) t->setText(newBest + " New Best");
+    // The panel's large BEST showed the best before this match; it is stale now.
+    if (GameManager* menus = GameManager::instance)
+      if (engine::Text* t = menus->gameoverBest.get()) t->setText(newBest);
   }
   if (engine::SceneObject* button = btnPlay.get()) button->setActive(true);
 }

@@ -121,6 +121,7 @@ TEST_F(GameOver, ABeatingScoreIsSavedAtTheDeathAndCelebratedAfterTheCountUp) {
   stepSeconds(1);
   EXPECT_TRUE(logged("True"));
   EXPECT_EQ(ui().txtMaxScore->text(), "4 New Best");
+  EXPECT_EQ(GameManager::instance->gameoverBest->text(), "4") << "BEST agrees with the line beneath once stored";
   EXPECT_EQ(SoundManager::Instance->newBest->playCount(), 1);
   EXPECT_EQ(store().saveCount(), saves + 1) << "saved once";
 }
