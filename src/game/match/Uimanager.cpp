@@ -218,6 +218,8 @@ void Uimanager::Replay() {
   over_ = false;
   score = 0;
   if (engine::Text* t = txtScore.get()) t->setText("0");
+  // The pause panel's kills are this match's too, not the last one's.
+  if (engine::Text* t = scoreText.get()) t->setText("0");
   ++barEpoch_;
   startBarChange(100);
   setBanner(false);

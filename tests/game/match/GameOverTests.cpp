@@ -156,6 +156,22 @@ TEST_F(GameOver, TheNewBestBannerComesDownAtTheReplay) {
   EXPECT_FALSE(find("HUD/NewBest")->activeInHierarchy()) << "and stays down through the match";
 }
 
+TEST_F(GameOver, ThePausePanelCountsThisMatchsKillsFromTheReplayOn) {
+  GameManager::instance->enableAfterPlayBtn();  // as the play button's bindings do
+  for (int i = 0; i < 26; ++i) ui().UpdateScore();
+  Controil::instance->OnDie();
+  stepSeconds(4);
+  ASSERT_TRUE(closeAds()) << "the game-over interstitial";
+  click("HUD/PaneLost/btnPlay");
+  stepSeconds(1.2f);
+  ASSERT_TRUE(ui().isPlay);
+  ASSERT_TRUE(closeAds());
+  click("HUD/btnPause");
+  ASSERT_TRUE(GameManager::instance->pausePanel->activeSelf());
+  EXPECT_EQ(ui().scoreText->text(), "0") << "not the last match's 26";
+  EXPECT_EQ(ui().scoreText->text(), ui().txtScore->text());
+}
+
 TEST_F(GameOver, TheReplaysRefillWinsOverABarChangeStillRunning) {
   dieWith(1);
   stepSeconds(4);
