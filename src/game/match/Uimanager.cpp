@@ -228,10 +228,12 @@ void Uimanager::Replay() {
 }
 
 void Uimanager::replaceArcher() {
-  Controil* archer = Controil::instance;
-  if (!archer) return;
-  const Vec3 at = archer->object().transform().position();
-  engine().destroy(&archer->object());
+  if (Controil* archer = Controil::instance) replaceArcher(*archer);
+}
+
+void Uimanager::replaceArcher(Controil& archer) {
+  const Vec3 at = archer.object().transform().position();
+  engine().destroy(&archer.object());
   int s = characterIndex(engine::PersistentStore::current().get(keys::SelectPlayer));
   if (s >= static_cast<int>(makeplayer.size())) {
     engine::Log::warning("the scene has " + std::to_string(makeplayer.size()) + " archers, none for character " +

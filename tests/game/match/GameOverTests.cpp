@@ -194,6 +194,24 @@ TEST_F(GameOver, CashStopsAtTheLargestStorableNumber) {
 
 class StoredCharacter : public testing_support::GameFixture {};
 
+TEST_F(StoredCharacter, TheFirstFrameAlreadyShowsTheStoredCharacterInPlace) {
+  for (const int stored : {0, 1}) {
+    SCOPED_TRACE(stored);
+    PersistentStore::current().set("SelectPlayer", stored);
+    PersistentStore::current().set("Howplay", 1);
+    ASSERT_EQ(loadScene("scene1"), "");
+    step();  // the first frame, as drawn
+    std::vector<Controil*> archers;
+    for (Controil* c : engine().findComponents<Controil>())
+      if (!c->object().isDestroyed()) archers.push_back(c);
+    ASSERT_EQ(archers.size(), 1u) << "one archer on the first picture";
+    EXPECT_EQ(archers[0]->bladePlayerBool, stored == 1);
+    EXPECT_EQ(Controil::instance, archers[0]);
+    const Vec3 spot = Uimanager::instance->positionplayer->position();
+    EXPECT_NEAR(archers[0]->object().transform().position().x, spot.x, 1e-3f) << "standing in its place";
+  }
+}
+
 TEST_F(StoredCharacter, AnyValueOtherThanZeroIsTheBladeCharacterEverywhere) {
   PersistentStore::current().set("SelectPlayer", 7);
   PersistentStore::current().set("Howplay", 1);
