@@ -23,6 +23,12 @@ using engine::Vec3;
 
 void Uimanager::awake() {
   instance = this;
+  // A full-screen advertisement over the match holds it still (as a phone puts
+  // the game in the background); it runs on where it stood once the card goes.
+  engine().setTimeHold([self = engine::Handle<Uimanager>(this)] {
+    const Uimanager* ui = self.get();
+    return ui && ui->matchUnderWay() && engine::adCardUp();
+  });
   auto& store = engine::PersistentStore::current();
   if (!store.has(keys::scoreMax)) store.set(keys::scoreMax, 0);
   if (!store.has(keys::Sound)) store.set(keys::Sound, 1);

@@ -97,6 +97,7 @@ TEST_F(GameOver, ReplayBringsTheChosenArcherAndClearsTheField) {
   stepSeconds(4);
   Handle<SceneObject> dead(&Controil::instance->object());
 
+  ASSERT_TRUE(closeAds()) << "the game-over interstitial";
   ui().Replay();
   EXPECT_FALSE(ui().isPlay);
   EXPECT_EQ(ui().score, 0);
