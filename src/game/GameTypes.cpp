@@ -20,6 +20,7 @@
 #include "game/player/Canhcung.h"
 #include "game/player/CheckHandEnamy.h"
 #include "game/player/AimGuide.h"
+#include "game/player/HurtFeedback.h"
 #include "game/player/Controil.h"
 #include "game/player/Player.h"
 #include "game/shop/ShopManger.h"
@@ -39,6 +40,7 @@ void registerGameTypes() {
   r.add<CheckHandEnamy>();
   r.add<Controil>();
   r.add<AimGuide>();
+  r.add<HurtFeedback>();
   r.add<BallLauncher>();
   r.add<AcheyControillEnamy>();
   r.add<EnamyHandCheck>();
