@@ -242,7 +242,11 @@ int run(const Options& o) {
 
       engine.runFrame(clock.next());
       if (autoplayer)
-        for (const game::AutoPlayer::Match& m : autoplayer->takeEnded()) std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+        for (const game::AutoPlayer::Match& m : autoplayer->takeEnded()) {
+          // Each line as it comes, on a pipe too (where stdout is block-buffered).
+          std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+          std::fflush(stdout);
+        }
       lastFrame = frame;
       ranAny = true;
       if (!modulesTakeCaptures(engine)) platform.takeCapturesForFrame();

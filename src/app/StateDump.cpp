@@ -33,6 +33,7 @@ json stateDump(const engine::Engine& engine) {
   out["frame"] = t.frameCount > 0 ? json(t.frameCount - 1) : json(nullptr);
   out["time"] = t.time;
   out["timeScale"] = t.timeScale;
+  out["timeHeld"] = t.held;
   out["scene"] = engine.activeSceneName();
   out["store"] = std::move(store);
   out["storeSaves"] = std::move(saves);

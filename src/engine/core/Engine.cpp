@@ -45,7 +45,8 @@ bool Engine::exists() { return gCurrent != nullptr; }
 void Engine::runFrame(float dt) {
   if (dt < 0) dt = 0;
   time_.unscaledDeltaTime = dt;
-  time_.deltaTime = dt * time_.timeScale;
+  time_.held = timeHold_ && timeHold_();
+  time_.deltaTime = time_.held ? 0 : dt * time_.timeScale;
   time_.time += time_.deltaTime;
   time_.unscaledTime += dt;
 

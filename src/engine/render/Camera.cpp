@@ -50,6 +50,14 @@ Mat4 Camera::worldToScreenMatrix(int width, int height) const {
   return toPixels * view;
 }
 
+Mat4 Camera::drawMatrix(int width, int height) const {
+  Mat4 m = worldToScreenMatrix(width, height);
+  const float ppu = static_cast<float>(height) / (2.f * halfHeight(size));
+  m[3][0] += shake.x * ppu;
+  m[3][1] += shake.y * ppu;
+  return m;
+}
+
 Mat4 Camera::worldToScreenMatrix() const {
   const Engine& e = object().engine();
   return worldToScreenMatrix(e.screenWidth(), e.screenHeight());

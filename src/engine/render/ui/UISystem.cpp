@@ -163,11 +163,12 @@ static bool anyModalCanvas(Engine& engine) {
 
 bool UISystem::modalActive() const { return Engine::exists() && anyModalCanvas(Engine::current()); }
 
-UISystem::Hit UISystem::hitAt(Engine& engine, Vec2 position) const {
+UISystem::Hit UISystem::hitAt(Engine& engine, Vec2 position, bool beneathModal) const {
   std::vector<Canvas*>& canvases = hitCanvases_;
   canvasesInOrder(engine, canvases);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     Canvas& canvas = **it;
+    if (beneathModal && canvas.modal) continue;
     SceneObject* top = nullptr;
     walkCanvas(canvas, [&](SceneObject& o, const UiLayout& layout) {
       if (takesPointer(o) && layout.screenRect().contains(position)) top = &o;  // later draws on top
@@ -180,6 +181,10 @@ UISystem::Hit UISystem::hitAt(Engine& engine, Vec2 position) const {
 }
 
 SceneObject* UISystem::hitTest(Engine& engine, Vec2 position) const { return hitAt(engine, position).element; }
+
+SceneObject* UISystem::hitTestBeneathModal(Vec2 position) const {
+  return Engine::exists() ? hitAt(Engine::current(), position, true).element : nullptr;
+}
 
 SceneObject* UISystem::hitTest(Vec2 position) const {
   return Engine::exists() ? hitTest(Engine::current(), position) : nullptr;

@@ -57,6 +57,8 @@ class UISystem : public System {
   // there, or blocked by a modal canvas). Without an engine: the current one.
   SceneObject* hitTest(Vec2 position) const;
   SceneObject* hitTest(Engine& engine, Vec2 position) const;
+  // The element a press at `position` would land on if no modal canvas were up.
+  SceneObject* hitTestBeneathModal(Vec2 position) const;
 
   // True while a press is held that landed on a UI element.
   bool pressOverUI() const { return pressOverUI_; }
@@ -89,7 +91,7 @@ class UISystem : public System {
     bool used = false;
   };
 
-  Hit hitAt(Engine& engine, Vec2 position) const;
+  Hit hitAt(Engine& engine, Vec2 position, bool beneathModal = false) const;
   void drawText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer, int screenHeight);
 
   SDL_Renderer* rendererFor(const Engine& engine) const;
