@@ -25,8 +25,8 @@ std::string audioDriverOrder() {
   std::string order = "pipewire,pulseaudio";
   std::error_code ec;
   bool cards = false;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
-    if (entry.path().filename().string().rfind("pcm", 0) == 0) cards = true;
+  for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("pcm", 0) == 0) cards = true;
   if (cards) order += ",alsa";
   // JACK and sndio are left to SDL_AUDIODRIVER: without their servers they
   // print errors of their own (sndio through ALSA) before giving up.

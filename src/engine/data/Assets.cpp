@@ -41,8 +41,8 @@ FolderIndex& scan(const std::string& folder) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return idx;
   std::vector<fs::path> files;
-  for (auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().extension() == ".json") files.push_back(e.path());
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
     std::ifstream in(f, std::ios::binary);

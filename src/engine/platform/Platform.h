@@ -84,8 +84,11 @@ class Platform : public System {
   // Every request ever made, as recorded (last-wins applied per frame and path).
   const RecentRecords<CaptureRequest>& captures() const { return captures_; }
 
-  // Creates a folder with its parents; true if it exists as a folder afterwards.
-  bool createFolders(const std::string& path);
+  // Creates a folder with its parents; true if it exists as a folder
+  // afterwards. Never throws: a folder that cannot be made or examined (a
+  // loop of links, no permission, a name too long, a file in the way) gives
+  // false and a warning, or, with `why`, no warning and the reason there.
+  bool createFolders(const std::string& path, std::string* why = nullptr);
 
   // The folder the saved state lives in, where the game may write files of its
   // own (set by the program; "" when it has none).

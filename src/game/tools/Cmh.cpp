@@ -87,9 +87,10 @@ void Cmh::prepare() {
     where = resolveFolder(data, "ScreenshotFolder");
   }
   dir_ = where;
-  usable_ = engine::Platform::current().createFolders(dir_);
+  std::string why;
+  usable_ = engine::Platform::current().createFolders(dir_, &why);
   if (!usable_) {
-    warnOnce(dir_, "screen recorder: cannot make the folder " + dir_ + "; no pictures are taken");
+    warnOnce(dir_, "screen recorder: " + why + "; no pictures are taken");
     return;
   }
   // Pictures of an earlier run stay: this run writes beside them, in a folder of its own.
@@ -101,8 +102,9 @@ void Cmh::moveToRunFolder() {
   std::string sub = (fs::path(base) / runStamp()).string();
   std::error_code ec;
   for (int n = 2; fs::exists(sub, ec); ++n) sub = (fs::path(base) / (runStamp() + " (" + std::to_string(n) + ")")).string();
-  if (!engine::Platform::current().createFolders(sub)) {
-    warnOnce(sub, "screen recorder: cannot make the folder " + sub + "; no pictures are taken");
+  std::string why;
+  if (!engine::Platform::current().createFolders(sub, &why)) {
+    warnOnce(sub, "screen recorder: " + why + "; no pictures are taken");
     usable_ = false;
     return;
   }

@@ -117,7 +117,8 @@ TEST_F(Recorder, AFolderThatCannotBeMadeIsReportedOnce) {
     step(130);
   }
   EXPECT_TRUE(captured().empty());
-  EXPECT_EQ(warnings("cannot make the folder"), 1);
+  EXPECT_EQ(warnings("screen recorder: cannot create the folder"), 1);
+  EXPECT_EQ(warnings(""), 1) << "and no other";
 }
 
 }  // namespace
