@@ -269,6 +269,7 @@ int run(const Options& o) {
     }
 
     // The orderly end: everything saved, then the dumps of the last frame.
+    platform.setRunEnding();
     store.saveNow();
     for (const FrameFile& d : o.dumps) {
       if (!d.frame) writeDump(d.path);

@@ -72,6 +72,10 @@ class Platform : public System {
   static void installTerminationHandlers();
   static bool terminationRequested();
   static void clearTerminationRequest();  // tests
+  // The run is ending in order (the app says so once its frame loop is
+  // done): what is destroyed from now on goes as planned, not by a fault.
+  void setRunEnding() { runEnding_ = true; }
+  bool runEnding() const { return runEnding_; }
 
   // A screen capture of this frame to a PNG file at `path`, written after the
   // frame is drawn. One file per path per frame: a later request for the same
@@ -108,6 +112,7 @@ class Platform : public System {
 
  private:
   bool opensUrls_ = false;
+  bool runEnding_ = false;
   std::function<bool(const std::string&, std::string&)> opener_;
   std::function<void(const std::string&)> noticeHandler_;
   std::string dataFolder_;
