@@ -21,6 +21,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
+#include "engine/store/FileAccess.h"
 #include "engine/store/PersistentStore.h"
 #include "game/autoplay/AutoPlayer.h"
 
@@ -135,6 +136,17 @@ int run(const Options& o) {
       return 2;
     }
   }
+  // Files the run will write: what stands at each path must be a file to
+  // replace, a pipe or a terminal to write through, or nothing yet.
+  std::vector<std::pair<std::string, std::string>> outputs;
+  for (const FrameFile& d : o.dumps) outputs.emplace_back("--dump-state", d.path);
+  for (const FrameFile& c : o.captures) outputs.emplace_back("--capture", c.path);
+  if (!o.recordFile.empty()) outputs.emplace_back("--record", o.recordFile);
+  for (const auto& [flag, path] : outputs)
+    if (const OutputPlan plan = planOutput(path); plan.kind == OutputKind::Refused) {
+      say(flag + ": " + plan.error);
+      return 2;
+    }
   std::unique_ptr<InputRecorder> recorder;
   if (!o.recordFile.empty()) {
     recorder = std::make_unique<InputRecorder>();
