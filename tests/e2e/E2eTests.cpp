@@ -2,6 +2,7 @@
 // dump, saved state at a quit and at a crash, and replayed input.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -329,9 +330,25 @@ TEST_F(QuiverRun, StartupFilesThatAreWrongStopWithStatus2) {
   RunResult r = probe(headless({"--frames", "2", "--input", file("bad-input.txt")}));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("bad-input.txt:2: unknown event \"jump\""), std::string::npos) << r.err;
-  r = probe(headless({"--frames", "2", "--input", file("missing.txt")}));
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("missing.txt: cannot be read"), std::string::npos) << r.err;
+  // Only a regular file of at most 64 MiB is read: nothing waits on a pipe
+  // or reads a device without end.
+  fs::create_directories(dir_ / "folder");
+  ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+  fs::resize_file((std::ofstream(file("huge.txt")), file("huge.txt")), (64u << 20) + 1);
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {file("missing.txt"), "cannot be read"},
+      {file("folder"), "is not a regular file (a folder)"},
+      {file("pipe"), "is not a regular file (a pipe)"},
+      {"/dev/zero", "is not a regular file (a device)"},
+      {file("huge.txt"), "is larger than 67108864 bytes"},
+  };
+  for (const auto& [path, message] : inputs) {
+    SCOPED_TRACE(path);
+    r = probe(headless({"--frames", "2", "--input", path}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("quiver: --input: " + path + ": " + message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
   r = probe(headless({"--frames", "2", "--record", file("no/such/folder/rec.txt")}));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot be created"), std::string::npos) << r.err;

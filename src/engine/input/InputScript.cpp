@@ -305,18 +305,16 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
 }
 
 std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  std::string text;
+  const ReadResult read = readRegularFile(path, kMaxFileBytes, text);
+  if (!read) {
+    error = path + ": " +
+            (read.status == ReadStatus::Missing || read.status == ReadStatus::Unreadable
+                 ? "cannot be read (" + read.error + ")"
+                 : read.error);
     return std::nullopt;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  return parse(ss.str(), error, path);
+  return parse(text, error, path);
 }
 
 // --- recording ------------------------------------------------------------
