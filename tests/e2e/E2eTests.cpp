@@ -136,6 +136,19 @@ TEST_F(QuiverRun, ASceneThatFailsToLoadEndsWithTheLoadersMessageAndStatus1) {
   }
 }
 
+TEST_F(QuiverRun, ASwitchToABuildIndexWithNoSceneEndsTheRunInOrderWithStatus1) {
+  // The consent screen's answer switches to build index 1, which an empty list lacks.
+  const RunResult r = quiver({"--headless", "--data-dir", data_.string(), "--fixed-dt", "0.02", "--seed", "7",
+                              "--scene", "scene0", "--autoplay", "--frames", "3000", "--set", "buildScenes=[]",
+                              "--dump-state", file("end.json")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("[error] no scene at build index 1"), std::string::npos) << r.err;
+  const json end = readJson(file("end.json"));
+  EXPECT_LT(end["frame"].get<int>(), 2999) << "ended at the switch";
+  EXPECT_EQ(end["scene"], "scene0");
+  EXPECT_TRUE(fs::exists(data_ / "store.json")) << "saved in order";
+}
+
 TEST_F(QuiverRun, TheDumpDescribesTheLastFrame) {
   const RunResult r = probe(headless({"--frames", "5", "--dump-state", file("end.json"), "--dump-state",
                                       "2:" + file("two.json"), "--capture", "3:" + file("shots/3.png")}));
