@@ -2,13 +2,17 @@
 // its templates was damaged: as a bad edit, a bad download or a hostile file
 // meets the player. Every such start ends with status 1 and one error line
 // naming the file and the JSON pointer of what is wrong.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,6 +184,68 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "", nullptr, "/objects/6/template: ", "would contain a copy of itself"}),
     [](const ::testing::TestParamInfo<Damage>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+}  // namespace
+
+namespace {
+
+// The window's icon as a bad copy or a curious user leaves it: the window
+// opens without one after one warning, and the run ends in order.
+struct BadIcon {
+  const char* what;
+  std::function<void(const fs::path& icon)> make;
+  std::string holds;
+};
+
+void PrintTo(const BadIcon& b, std::ostream* os) { *os << b.what; }
+
+class IconFile : public ::testing::TestWithParam<BadIcon> {
+ protected:
+  void TearDown() override {
+    if (HasFailure()) scratch_.keep();
+  }
+  ScratchFolder scratch_;
+};
+
+TEST_P(IconFile, IsRefusedWithOneWarningAndTheWindowOpensWithoutIt) {
+  const fs::path assets = scratch_.path() / "assets";
+  fs::copy(kShippedAssets, assets, fs::copy_options::recursive);
+  const fs::path icon = assets / "icons" / "quiver.png";
+  fs::remove(icon);
+  GetParam().make(icon);
+  // A window on SDL's dummy video driver: the icon is set as on a desktop.
+  const RunResult r = runProgram(QUIVER_BIN,
+                                 {"--assets", assets.string(), "--data-dir", (scratch_.path() / "data").string(),
+                                  "--frames", "3", "--fixed-dt", "0.02", "--seed", "1", "--scene", "scene1"},
+                                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, scratch_.path(), nullptr,
+                                 std::chrono::seconds(60));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 4000);
+  ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err.substr(0, 4000);
+  EXPECT_EQ(r.err.rfind("[warning] window: the icon " + icon.string() + " " + GetParam().holds, 0), 0u) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, IconFile,
+    ::testing::Values(
+        BadIcon{"4096 pixels a side",
+                [](const fs::path& p) {
+                  // Compressed it is small; decoded it would be 64 MiB, and a display may refuse it.
+                  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> big(
+                      SDL_CreateRGBSurfaceWithFormat(0, 4096, 4096, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
+                  ASSERT_TRUE(big);
+                  ASSERT_EQ(IMG_SavePNG(big.get(), p.c_str()), 0);
+                },
+                "is 4096x4096, larger than 1024x1024"},
+        BadIcon{"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                "is not a regular file (a pipe)"},
+        BadIcon{"a folder", [](const fs::path& p) { fs::create_directories(p); }, "is not a regular file (a folder)"},
+        BadIcon{"not a PNG", [](const fs::path& p) { std::ofstream(p) << "GIF89a"; }, "is not a PNG"}),
+    [](const ::testing::TestParamInfo<BadIcon>& info) {
       std::string name;
       for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
       return name;
