@@ -95,6 +95,9 @@ class FrameClock {
 
 int run(const Options& o) {
   using namespace engine;
+  // First: a SIGINT or SIGTERM while the files are read or the display opens
+  // asks for the same orderly end as one during play.
+  Platform::installTerminationHandlers();
   Log::setEcho(true);
   Log::setEchoLevel(o.verbose ? LogLevel::Info : LogLevel::Warning);
 
@@ -165,7 +168,6 @@ int run(const Options& o) {
     say(error);
     return 2;
   }
-  Platform::installTerminationHandlers();
 
   int status = 0;
   {
@@ -196,10 +198,11 @@ int run(const Options& o) {
     Platform& platform = engine.addSystem(std::make_unique<Platform>());
     addModuleSystems(engine, modules);
     platform.setOpensUrls(window);
-    PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o)));
-    platform.setDataFolder(dataFolder(o));
+    const std::string data = dataFolder(o);  // asked once: a bad setting is warned about once
+    PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(data));
+    platform.setDataFolder(data);
     // Synthesised sounds are kept beside the saved state: later starts read them back.
-    SoundClip::setCacheFolder((std::filesystem::path(dataFolder(o)) / "cache" / "sounds").string());
+    SoundClip::setCacheFolder((std::filesystem::path(data) / "cache" / "sounds").string());
 
     installSceneLoading(engine);
     engine.setBuildScenes(buildScenesSetting());

@@ -213,6 +213,18 @@ TEST_F(QuiverRun, ASettingThatIsNoSceneNameIsWarnedAboutInOneShortLine) {
   EXPECT_LT(line.size(), 160u) << line;
 }
 
+TEST_F(QuiverRun, ADataFolderSettingThatIsNoTextIsWarnedAboutOnce) {
+  // Without --data-dir: the setting is asked for, and the user's data folder (here a scratch one) used.
+  const RunResult r = runProgram(QUIVER_PROBE_BIN,
+                                 {"--headless", "--assets", assets_.string(), "--fixed-dt", "0.02", "--frames", "2",
+                                  "--set", "dataDir=5"},
+                                 {"XDG_DATA_HOME=" + file("xdg"), "HOME=" + file("home")}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("[warning] settings: \"dataDir\" is 5, not a string"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "xdg" / "quiver" / "quiver" / "store.json"));
+}
+
 TEST_F(QuiverRun, AQuitBeforeTheLastFrameSavesAndStillWritesTheDump) {
   const RunResult r = probe(headless({"--scene", "quit", "--frames", "100", "--dump-state", file("end.json"),
                                       "--dump-state", "50:" + file("late.json")}));
