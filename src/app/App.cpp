@@ -13,7 +13,6 @@
 #include "app/Display.h"
 #include "app/Modules.h"
 #include "app/StateDump.h"
-#include "engine/audio/SoundClip.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -201,8 +200,6 @@ int run(const Options& o) {
     const std::string data = dataFolder(o);  // asked once: a bad setting is warned about once
     PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(data));
     platform.setDataFolder(data);
-    // Synthesised sounds are kept beside the saved state: later starts read them back.
-    SoundClip::setCacheFolder((std::filesystem::path(data) / "cache" / "sounds").string());
 
     installSceneLoading(engine);
     engine.setBuildScenes(buildScenesSetting());
