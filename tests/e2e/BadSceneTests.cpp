@@ -174,6 +174,34 @@ INSTANTIATE_TEST_SUITE_P(
                "/objects/1/\\x1b[31mred\\nline: ", "unknown key \"\\x1b[31mred\\nline\""},
         Damage{"a 4 MB string", [](json& s, auto) { s["objects"][7]["components"][0]["timeDelay"] = std::string(4 << 20, 'x'); },
                "", nullptr, kSpawner + "/timeDelay: ", "expected a number, got \"xxxxxxxx"},
+        Damage{"a box 1e15 wide in a template",
+               [](json&, auto templ) {
+                 templ("ArcherArrow")["children"][0]["children"][2]["components"][2]["size"] = json::parse("[1e15, 1e15]");
+               },
+               "", nullptr, "/objects/6/template: ",
+               "assets/templates/ArcherArrow.json: /children/0/children/2/components/2/size/0: 1e+15 is out of "
+               "range (0 to 1000)"},
+        Damage{"an edge point 1e30 in a template",
+               [](json&, auto templ) {
+                 templ("ArcherArrow")["children"][0]["children"][4]["children"][0]["components"][1]["points"][1] =
+                     json::parse("[1e30, 0]");
+               },
+               "", nullptr, "/objects/6/template: ", "1e+30 is out of range (-1000 to 1000)"},
+        Damage{"a collider offset -1e20",
+               [](json&, auto templ) {
+                 templ("ArcherArrow")["children"][0]["children"][3]["components"][2]["offset"] = json::parse("[0, -1e20]");
+               },
+               "", nullptr, "/objects/6/template: ", "-1e+20 is out of range (-1000 to 1000)"},
+        Damage{"camera size 0", [](json& s, auto) { s["objects"][0]["components"][0]["size"] = 0; }, "", nullptr,
+               "/objects/0/components/0/size: ", "0 is out of range (0.01 to 100000)"},
+        Damage{"camera size -5", [](json& s, auto) { s["objects"][0]["components"][0]["size"] = -5; }, "", nullptr,
+               "/objects/0/components/0/size: ", "-5 is out of range (0.01 to 100000)"},
+        Damage{"a pivot 3e38",
+               [](json& s, auto) {
+                 s["objects"][9]["children"][12]["children"][2]["components"][0]["pivot"] = json::parse("[0.5, 3e38]");
+               },
+               "", nullptr, "/objects/9/children/12/children/2/components/0/pivot/1: ",
+               "3e+38 is out of range (-100 to 100)"},
         Damage{"a template placing itself",
                [](json&, auto templ) { templ("ArcherArrow")["children"].push_back({{"template", "ArcherArrow"}}); }, "",
                nullptr, "/objects/6/template: ", "would contain a copy of itself (ArcherArrow > ArcherArrow)"},
@@ -248,6 +276,75 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadIcon>& info) {
       std::string name;
       for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+}  // namespace
+
+namespace {
+
+// A data file of the game that is not a file: a pipe (which would hold the
+// start for ever) or a folder. Each is refused with one message naming it,
+// and the start ends with status 1.
+struct NotAFile {
+  const char* file;    // under the assets folder
+  bool pipe;           // else a folder
+  int status;          // 1: the start stops; 0: the game goes on without it
+  std::string starts;  // the first message line starts with this
+  int lines = 1;       // how many lines the messages take
+};
+
+void PrintTo(const NotAFile& n, std::ostream* os) { *os << n.file << (n.pipe ? " a pipe" : " a folder"); }
+
+class DataFileKind : public ::testing::TestWithParam<NotAFile> {
+ protected:
+  void TearDown() override {
+    if (HasFailure()) scratch_.keep();
+  }
+  ScratchFolder scratch_;
+};
+
+TEST_P(DataFileKind, IsRefusedAsNotARegularFileWithoutWaiting) {
+  const NotAFile& n = GetParam();
+  const fs::path assets = scratch_.path() / "assets";
+  fs::copy(kShippedAssets, assets, fs::copy_options::recursive);
+  const fs::path file = assets / n.file;
+  fs::remove(file);
+  if (n.pipe) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  else fs::create_directories(file / "inside");
+  const RunResult r = runProgram(QUIVER_BIN,
+                                 {"--headless", "--assets", assets.string(), "--data-dir",
+                                  (scratch_.path() / "data").string(), "--fixed-dt", "0.02", "--frames", "5",
+                                  "--scene", "scene1"},
+                                 {}, scratch_.path(), nullptr, std::chrono::seconds(60));
+  EXPECT_EQ(r.status, n.status) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 4000);
+  ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), n.lines) << r.err.substr(0, 4000);
+  EXPECT_EQ(r.err.rfind(n.starts, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(std::string(n.file) + ": is not a regular file (" + (n.pipe ? "a pipe" : "a folder") + ")"),
+            std::string::npos)
+      << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DataFileKind,
+    ::testing::Values(
+        // The settings: the loader's line and the program's own.
+        NotAFile{"settings.json", true, 1, "[error] settings: ", 2},
+        NotAFile{"settings.json", false, 1, "[error] settings: ", 2},
+        NotAFile{"scenes/scene1.json", true, 1, "[error] assets/scenes/scene1.json: "},
+        NotAFile{"scenes/scene1.json", false, 1, "[error] assets/scenes/scene1.json: "},
+        NotAFile{"templates/Arrow.json", true, 1, "[error] assets/scenes/scene1.json: "},
+        NotAFile{"templates/Arrow.json", false, 1, "[error] assets/scenes/scene1.json: "},
+        // The file's clips are missed: the warning, then the scene's error naming the first.
+        NotAFile{"sounds/game.json", true, 1, "[warning] assets: sounds/game.json: ", 2},
+        // An extra file among the sprites: only its own definitions are missed.
+        NotAFile{"sprites/extra.json", true, 0, "[warning] assets: sprites/extra.json: "},
+        NotAFile{"sprites/extra.json", false, 0, "[warning] assets: sprites/extra.json: "}),
+    [](const ::testing::TestParamInfo<NotAFile>& info) {
+      std::string name = std::string(info.param.file) + (info.param.pipe ? " pipe" : " folder");
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
 
