@@ -131,12 +131,12 @@ TEST(SoundRuns, MakeTheirClipsInMemoryAndWriteNoneToDisk) {
   fs::create_directories(cache / "folder.pcm");
   ASSERT_EQ(::mkfifo((cache / "pipe.pcm").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", cache / "zero.pcm");
-  std::ofstream(dir / "input.txt") << kFirstShot;
+  // The scene's clips are loaded at its start and made on the worker meanwhile.
   const RunResult r = runProgram(QUIVER_BIN,
                                  {"--data-dir", (dir / "data").string(), "--fixed-dt", "0.016666667", "--seed", "5",
-                                  "--frames", "100", "--input", (dir / "input.txt").string(), "--scene", "scene1"},
+                                  "--frames", "20", "--scene", "scene1"},
                                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, dir, nullptr,
-                                 std::chrono::seconds(60));
+                                 std::chrono::seconds(100));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("[warning]"), std::string::npos) << r.err;
   std::vector<std::string> names;

@@ -309,9 +309,8 @@ std::optional<InputScript> InputScript::load(const std::string& path, std::strin
   const ReadResult read = readRegularFile(path, kMaxFileBytes, text);
   if (!read) {
     error = path + ": " +
-            (read.status == ReadStatus::Missing || read.status == ReadStatus::Unreadable
-                 ? "cannot be read (" + read.error + ")"
-                 : read.error);
+            (read.status == ReadStatus::Missing || read.status == ReadStatus::Unreadable ? std::string("cannot be read")
+                                                                                          : read.error);
     return std::nullopt;
   }
   return parse(text, error, path);
