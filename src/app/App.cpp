@@ -14,7 +14,6 @@
 #include "app/Display.h"
 #include "app/Modules.h"
 #include "app/StateDump.h"
-#include "engine/audio/SoundClip.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -22,6 +21,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
+#include "engine/store/FileAccess.h"
 #include "engine/store/PersistentStore.h"
 #include "game/autoplay/AutoPlayer.h"
 
@@ -95,6 +95,9 @@ class FrameClock {
 
 int run(const Options& o) {
   using namespace engine;
+  // First: a SIGINT or SIGTERM while the files are read or the display opens
+  // asks for the same orderly end as one during play.
+  Platform::installTerminationHandlers();
   Log::setEcho(true);
   Log::setEchoLevel(o.verbose ? LogLevel::Info : LogLevel::Warning);
 
@@ -136,6 +139,17 @@ int run(const Options& o) {
       return 2;
     }
   }
+  // Files the run will write: what stands at each path must be a file to
+  // replace, a pipe or a terminal to write through, or nothing yet.
+  std::vector<std::pair<std::string, std::string>> outputs;
+  for (const FrameFile& d : o.dumps) outputs.emplace_back("--dump-state", d.path);
+  for (const FrameFile& c : o.captures) outputs.emplace_back("--capture", c.path);
+  if (!o.recordFile.empty()) outputs.emplace_back("--record", o.recordFile);
+  for (const auto& [flag, path] : outputs)
+    if (const OutputPlan plan = planOutput(path); plan.kind == OutputKind::Refused) {
+      say(flag + ": " + plan.error);
+      return 2;
+    }
   std::unique_ptr<InputRecorder> recorder;
   if (!o.recordFile.empty()) {
     recorder = std::make_unique<InputRecorder>();
@@ -154,7 +168,6 @@ int run(const Options& o) {
     say(error);
     return 2;
   }
-  Platform::installTerminationHandlers();
 
   int status = 0;
   {
@@ -185,10 +198,9 @@ int run(const Options& o) {
     Platform& platform = engine.addSystem(std::make_unique<Platform>());
     addModuleSystems(engine, modules);
     platform.setOpensUrls(window);
-    PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o)));
-    platform.setDataFolder(dataFolder(o));
-    // Synthesised sounds are kept beside the saved state: later starts read them back.
-    SoundClip::setCacheFolder((std::filesystem::path(dataFolder(o)) / "cache" / "sounds").string());
+    const std::string data = dataFolder(o);  // asked once: a bad setting is warned about once
+    PersistentStore& store = engine.addSystem(std::make_unique<PersistentStore>(data));
+    platform.setDataFolder(data);
 
     installSceneLoading(engine);
     engine.setBuildScenes(buildScenesSetting());
@@ -277,6 +289,7 @@ int run(const Options& o) {
     }
 
     // The orderly end: everything saved, then the dumps of the last frame.
+    platform.setRunEnding();
     store.saveNow();
     for (const FrameFile& d : o.dumps) {
       if (!d.frame) writeDump(d.path);

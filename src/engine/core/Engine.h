@@ -206,6 +206,7 @@ class Engine {
   const std::vector<std::string>& buildScenes() const { return buildScenes_; }
   // Asks for a scene switch at the end of this frame; the last request wins.
   void loadScene(const std::string& name);
+  // A build index with no scene is a failed switch at once (sceneError()).
   void loadScene(int buildIndex);
   // Switches now (the app's first scene, tests). Returns the loader's error or "".
   std::string loadSceneNow(const std::string& name);

@@ -49,7 +49,7 @@ class Collider2D : public Component {
  protected:
   template <class T>
   static void describeCollider(TypeBuilder<T>& t) {
-    t.field("offset", &Collider2D::offset);
+    t.field("offset", &Collider2D::offset).range(-kMaxPhysicsExtent, kMaxPhysicsExtent);
     t.field("kinematicContacts", &Collider2D::kinematicContacts);
     t.template property<bool>(
         "isTrigger", [](const T& c) { return c.isTrigger(); }, [](T& c, const bool& v) { c.setTrigger(v); });

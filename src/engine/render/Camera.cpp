@@ -85,7 +85,8 @@ Vec3 Camera::screenToWorld(Vec2 pixel) const {
 }
 
 void Camera::describe(TypeBuilder<Camera>& t) {
-  t.field("size", &Camera::size).field("background", &Camera::background).field("isMain", &Camera::isMain);
+  // Half the view's height: from a centimetre to 100 km (0 or less would divide by nothing).
+  t.field("size", &Camera::size).range(0.01, 1e5).field("background", &Camera::background).field("isMain", &Camera::isMain);
 }
 
 }  // namespace engine
