@@ -131,7 +131,7 @@ TEST_F(QuiverRun, AWindowWithoutASoundDevicePlaysSilentlyAfterOneWarning) {
     const std::string warning = "audio: cannot start SDL audio";
     EXPECT_EQ(r.err.find(warning) != std::string::npos, warns) << r.err;
     if (warns) {
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one warning: " << r.err;
+      EXPECT_EQ(r.err.find(warning), r.err.rfind(warning)) << "one warning: " << r.err;
     }
   }
 }

@@ -200,10 +200,15 @@ uint64_t fingerprint(const std::vector<int16_t>& samples) {
   return h;
 }
 
-// The samples of every shipped clip, exactly as the synthesis has always made
-// them: a clip made when it is first heard is the same clip, to the bit. (A
-// change to the synthesis that raises kSynthesisVersion changes these too.)
-TEST(ShippedSounds, SamplesAreExactlyThoseTheSynthesisHasAlwaysMade) {
+// A lock against unintended change, not a test of correctness: these counts
+// and fingerprints are simply what the synthesis made when they were recorded
+// (this test prints the new ones), so any change to a shipped clip's samples
+// fails here, and a clip made when it is first heard is the same clip to the
+// bit. Whether a clip is right is checked above (length, loudness, peaks, a
+// clean start, the loop's seam) and by the synthesis tests. After a change
+// that is meant (a clip's data, or the synthesis with kSynthesisVersion
+// raised), listen to it, then record the printed values here.
+TEST(ShippedSounds, LockedSamplesChangeOnlyOnPurpose) {
   struct Expect {
     const char* name;
     size_t count;
@@ -225,7 +230,8 @@ TEST(ShippedSounds, SamplesAreExactlyThoseTheSynthesisHasAlwaysMade) {
     ASSERT_TRUE(clip) << error;
     EXPECT_FLOAT_EQ(clip->length(), static_cast<float>(e.count) / SoundClip::kSampleRate) << e.name;
     EXPECT_EQ(clip->samples().size(), e.count) << e.name;
-    EXPECT_EQ(fingerprint(clip->samples()), e.fingerprint) << e.name << ": 0x" << std::hex << fingerprint(clip->samples());
+    EXPECT_EQ(fingerprint(clip->samples()), e.fingerprint)
+        << e.name << " changed; if that is meant, record 0x" << std::hex << fingerprint(clip->samples());
   }
 }
 

@@ -225,14 +225,21 @@ TEST_F(UiDraw, WrappedTextBreaksAtTheRectWidth) {
 // A text that is gone gives its texture back.
 TEST_F(UiDraw, TexturesOfRemovedTextsAreFreed) {
   auto* root = canvas("Canvas");
-  auto* label = element(root, "Label", {960, 540}, {800, 200});
-  label->addComponent<Text>()->setText("Bye");
+  auto label = [&](const std::string& name, float y) {
+    auto* text = element(root, name, {960, y}, {800, 100})->addComponent<Text>();
+    text->setText(name);
+    return text;
+  };
+  label("Stays", 200);
+  Text* removed = label("Removed", 500);
+  Text* destroyed = label("Destroyed", 800);
   frame();
-  engine().destroy(label);
+  ASSERT_EQ(ui().textTextureCount(), 3u);
+  removed->object().removeComponent(removed);
+  engine().destroy(&destroyed->object());
   frame();
   frame();
-  // Nothing left to observe but leaks and use after free, which the sanitizer build checks.
-  SUCCEED();
+  EXPECT_EQ(ui().textTextureCount(), 1u) << "only the label still shown keeps its texture";
 }
 
 }  // namespace

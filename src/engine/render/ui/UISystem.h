@@ -75,6 +75,9 @@ class UISystem : public System {
   void drawCanvases(Engine& engine, SDL_Renderer* renderer);
   // Frees the cached text textures (they belong to the current renderer).
   void releaseTextures();
+  // How many text textures are kept: one per drawn Text, freed after a draw
+  // once its Text is gone (removed, or its object destroyed).
+  size_t textTextureCount() const { return textures_.size(); }
 
  private:
   struct Hit {
