@@ -138,7 +138,12 @@ void appendFittedSprite(GeometryBatch& batch, const Sprite& sprite, const UiRect
 
 }  // namespace
 
-UISystem::UISystem() = default;
+// Room for every canvas a scene shows, taken once, so that the first hit test
+// or draw over a canvas that joined later allocates nothing in its frame.
+UISystem::UISystem() {
+  hitCanvases_.reserve(64);
+  drawCanvases_.reserve(64);
+}
 
 UISystem::~UISystem() { releaseTextures(); }
 
