@@ -16,6 +16,7 @@ void MixLimiter::process(int16_t* s, size_t frames) {
     clippedOnArrival_ += peak >= 32767;
     if (static_cast<float>(peak) * gain_ > kCeiling) gain_ = static_cast<float>(kCeiling) / static_cast<float>(peak);
     if (gain_ < 1) {
+      ++limited_;
       // Towards zero, so the ceiling holds exactly.
       s[0] = static_cast<int16_t>(static_cast<float>(s[0]) * gain_);
       s[1] = static_cast<int16_t>(static_cast<float>(s[1]) * gain_);

@@ -23,6 +23,8 @@ class MixLimiter {
   // voices were summed: a sign the voices need more headroom).
   uint64_t frames() const { return frames_; }
   uint64_t clippedOnArrival() const { return clippedOnArrival_; }
+  // Frames the limiter turned down.
+  uint64_t limitedFrames() const { return limited_; }
   int peakIn() const { return peakIn_; }
 
  private:
@@ -30,6 +32,7 @@ class MixLimiter {
   float release_;  // share of the way back to 1 made each frame
   uint64_t frames_ = 0;
   uint64_t clippedOnArrival_ = 0;
+  uint64_t limited_ = 0;
   int peakIn_ = 0;
 };
 

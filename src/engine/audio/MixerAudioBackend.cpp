@@ -60,6 +60,11 @@ MixerAudioBackend::~MixerAudioBackend() {
   worker_.join();  // after the clip it is making, if any
   Mix_HaltChannel(-1);
   Mix_SetPostMix(nullptr, nullptr);
+  // For a look at the mix's levels (scripts/mix-peaks reads it with --verbose).
+  Log::info("audio: the voices' sum peaked at " + std::to_string(limiter_.peakIn()) + " of 32767; " +
+            std::to_string(limiter_.clippedOnArrival()) + " of " + std::to_string(limiter_.frames()) +
+            " frames reached full scale before the limiter, which turned " +
+            std::to_string(limiter_.limitedFrames()) + " down");
   for (auto& [_, entry] : chunks_)
     if (entry.second) Mix_FreeChunk(entry.second);
   Mix_CloseAudio();
