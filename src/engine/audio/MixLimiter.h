@@ -18,7 +18,7 @@ class MixLimiter {
 
   void process(int16_t* interleavedStereo, size_t frames);
 
-  float gain() const { return gain_; }
+  float gain() const { return 1 - cut_; }
   // Frames seen, and how many arrived at full scale (already clipped when the
   // voices were summed: a sign the voices need more headroom).
   uint64_t frames() const { return frames_; }
@@ -28,8 +28,8 @@ class MixLimiter {
   int peakIn() const { return peakIn_; }
 
  private:
-  float gain_ = 1;
-  float release_;  // share of the way back to 1 made each frame
+  float cut_ = 0;  // how far the gain is below 1
+  float keep_;     // share of the cut left after each frame
   uint64_t frames_ = 0;
   uint64_t clippedOnArrival_ = 0;
   uint64_t limited_ = 0;
