@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "AllocCounter.h"
+#include "QuietFrames.h"
 #include "app/Modules.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -46,18 +47,14 @@ constexpr float kRagdollLeft = -16.5f;
 }  // namespace
 
 // Marks the physics phase (the first probe runs before every other system's
-// physics hook, the last after them) and notes every change of structure.
+// physics hook, the last after them).
 struct HeavyLoad::Probe : engine::System {
   uint64_t time = 0;
   uint64_t allocations = 0;
-  uint64_t changes = 0;
   void physics(engine::Engine&) override {
     time = now();
     allocations = allocationCount();
   }
-  void hierarchyChanged(engine::Engine&, engine::SceneObject&) override { ++changes; }
-  void objectDestroyed(engine::Engine&, engine::SceneObject&) override { ++changes; }
-  void componentChanged(engine::Engine&, engine::Component&) override { ++changes; }
 };
 
 HeavyLoad::HeavyLoad(HeavyLoadSize size, uint32_t seed) : engine_(std::make_unique<engine::Engine>()), lcg_(seed) {
@@ -75,6 +72,7 @@ HeavyLoad::HeavyLoad(HeavyLoadSize size, uint32_t seed) : engine_(std::make_uniq
   error_ = e.loadSceneNow("scene1");
   if (error_.empty() && !game::Uimanager::instance) error_ = "the game scene has no Uimanager";
   if (error_.empty()) build(size);
+  quiet_ = std::make_unique<QuietFrames>(e);
 }
 
 HeavyLoad::~HeavyLoad() = default;
@@ -222,7 +220,6 @@ void HeavyLoad::keepVolleyInFlight() {
 
 FrameSample HeavyLoad::frame() {
   engine::Engine& e = *engine_;
-  const uint64_t changes = after_->changes;
   const size_t objects = objectCount();
   const uint64_t step0 = physics_ ? physics_->worldStepNanoseconds() : 0;
   const uint64_t a0 = allocationCount();
@@ -236,7 +233,8 @@ FrameSample HeavyLoad::frame() {
   s.physicsNanoseconds = after_->time - before_->time;
   s.physicsAllocations = after_->allocations - before_->allocations;
   s.worldStepNanoseconds = physics_ ? physics_->worldStepNanoseconds() - step0 : 0;
-  s.quiet = after_->changes == changes && objectCount() == objects;
+  s.objectsMade = objectCount() > objects ? objectCount() - objects : 0;
+  s.quiet = quiet_->frameEnded();
   keepVolleyInFlight();
   return s;
 }

@@ -21,6 +21,8 @@ class PhysicsSystem;
 
 namespace bench {
 
+class QuietFrames;
+
 struct HeavyLoadSize {
   int shootingArchers = 5;
   int ragdolls = 4;
@@ -41,8 +43,9 @@ struct FrameSample {
   uint64_t worldStepNanoseconds = 0;  // inside b2World::Step
   uint64_t allocations = 0;         // the whole frame
   uint64_t physicsAllocations = 0;  // the physics phase
-  // No object was made or destroyed and no component added, removed, enabled
-  // or disabled, and nothing moved in the hierarchy.
+  size_t objectsMade = 0;           // objects in memory that the frame added
+  // Quiet by the rule of QuietFrames.h (nothing made, destroyed, switched,
+  // moved, begun or asked for later in this frame or the one before).
   bool quiet = false;
 };
 
@@ -73,6 +76,7 @@ class HeavyLoad {
   Probe* before_ = nullptr;
   Probe* after_ = nullptr;
   engine::PhysicsSystem* physics_ = nullptr;
+  std::unique_ptr<QuietFrames> quiet_;
   std::vector<engine::Handle<engine::SceneObject>> volley_;
   engine::TemplateRef volleyTemplate_;
   std::string error_;

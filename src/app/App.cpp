@@ -17,7 +17,6 @@
 #include "app/Display.h"
 #include "app/Modules.h"
 #include "app/StateDump.h"
-#include "engine/audio/SoundClip.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -27,6 +26,7 @@
 #include "engine/platform/Settings.h"
 #include "engine/render/ui/Notice.h"
 #include "engine/render/ui/UISystem.h"
+#include "engine/store/FileAccess.h"
 #include "engine/store/PersistentStore.h"
 #include "game/autoplay/AutoPlayer.h"
 
@@ -175,6 +175,9 @@ class Run {
 
 std::optional<int> Run::start() {
   using namespace engine;
+  // First: a SIGINT or SIGTERM while the files are read or the display opens
+  // asks for the same orderly end as one during play.
+  Platform::installTerminationHandlers();
   Log::setEcho(true);
   Log::setEchoLevel(o_.verbose ? LogLevel::Info : LogLevel::Warning);
 
@@ -216,6 +219,17 @@ std::optional<int> Run::start() {
       return 2;
     }
   }
+  // Files the run will write: what stands at each path must be a file to
+  // replace, a pipe or a terminal to write through, or nothing yet.
+  std::vector<std::pair<std::string, std::string>> outputs;
+  for (const FrameFile& d : o_.dumps) outputs.emplace_back("--dump-state", d.path);
+  for (const FrameFile& c : o_.captures) outputs.emplace_back("--capture", c.path);
+  if (!o_.recordFile.empty()) outputs.emplace_back("--record", o_.recordFile);
+  for (const auto& [flag, path] : outputs)
+    if (const OutputPlan plan = planOutput(path); plan.kind == OutputKind::Refused) {
+      say(flag + ": " + plan.error);
+      return 2;
+    }
   std::unique_ptr<InputRecorder> recorder;
   if (!o_.recordFile.empty()) {
     recorder = std::make_unique<InputRecorder>();
@@ -233,7 +247,6 @@ std::optional<int> Run::start() {
     say(error);
     return 2;
   }
-  Platform::installTerminationHandlers();
 
   engine_ = std::make_unique<Engine>();
   Engine& engine = *engine_;
@@ -257,10 +270,9 @@ std::optional<int> Run::start() {
   platform_ = &engine.addSystem(std::make_unique<Platform>());
   addModuleSystems(engine, modules);
   platform_->setOpensUrls(window);
-  store_ = &engine.addSystem(std::make_unique<PersistentStore>(dataFolder(o_)));
-  platform_->setDataFolder(dataFolder(o_));
-  // Synthesised sounds are kept beside the saved state: later starts read them back.
-  SoundClip::setCacheFolder((std::filesystem::path(dataFolder(o_)) / "cache" / "sounds").string());
+  const std::string data = dataFolder(o_);  // asked once: a bad setting is warned about once
+  store_ = &engine.addSystem(std::make_unique<PersistentStore>(data));
+  platform_->setDataFolder(data);
 
   installSceneLoading(engine);
   engine.setBuildScenes(buildScenesSetting());
@@ -306,7 +318,11 @@ bool Run::frame() {
 
   engine.runFrame(clock_.next());
   if (autoplayer_)
-    for (const game::AutoPlayer::Match& m : autoplayer_->takeEnded()) std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+    for (const game::AutoPlayer::Match& m : autoplayer_->takeEnded()) {
+      // Each line as it comes, on a pipe too (where stdout is block-buffered).
+      std::printf("%s\n", game::AutoPlayer::describe(m).c_str());
+      std::fflush(stdout);
+    }
   lastFrame_ = frame;
   ranAny_ = true;
   if (!modulesTakeCaptures(engine)) platform_->takeCapturesForFrame();
@@ -355,6 +371,7 @@ bool Run::quitToMenu() {
 int Run::finish() {
   engine::Engine& engine = *engine_;
   // The orderly end: everything saved, then the dumps of the last frame.
+  platform_->setRunEnding();
   store_->saveNow();
   for (const FrameFile& d : o_.dumps) {
     if (!d.frame) writeDump(d.path);

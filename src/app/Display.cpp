@@ -1,12 +1,15 @@
 #include "app/Display.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/store/FileAccess.h"
 #include "engine/input/InputSystem.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +30,8 @@ std::string sdlError() {
   std::string order = "pipewire,pulseaudio";
   std::error_code ec;
   bool cards = false;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
-    if (entry.path().filename().string().rfind("pcm", 0) == 0) cards = true;
+  for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("pcm", 0) == 0) cards = true;
   if (cards) order += ",alsa";
   // JACK and sndio are left to SDL_AUDIODRIVER: without their servers they
   // print errors of their own (sndio through ALSA) before giving up.
@@ -209,8 +212,31 @@ void Display::setView(const ViewRect& view, int screenHeight) {
 
 bool Display::setIcon(const std::string& path) {
   if (!window_ || kind_ != BackendKind::Window) return false;
-  SDL_Surface* icon = IMG_Load(path.c_str());
-  if (!icon) return false;
+  std::string png;
+  if (const engine::ReadResult read = engine::readRegularFile(path, kMaxIconFileBytes, png); !read) {
+    engine::Log::warning("window: the icon " + path + " " + read.error + "; the window has none");
+    return false;
+  }
+  // The size is read from the PNG's header before anything is decoded: a
+  // picture of 16384x16384 would take a gigabyte and more than the display allows.
+  const auto* b = reinterpret_cast<const unsigned char*>(png.data());
+  const auto be32 = [&](size_t at) { return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3]; };
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) {
+    engine::Log::warning("window: the icon " + path + " is not a PNG; the window has none");
+    return false;
+  }
+  const uint32_t w = be32(16), h = be32(20);
+  if (w == 0 || h == 0 || w > kMaxIconSide || h > kMaxIconSide) {
+    engine::Log::warning("window: the icon " + path + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                         ", larger than " + std::to_string(kMaxIconSide) + "x" + std::to_string(kMaxIconSide) +
+                         "; the window has none");
+    return false;
+  }
+  SDL_Surface* icon = IMG_Load_RW(SDL_RWFromConstMem(png.data(), static_cast<int>(png.size())), 1);
+  if (!icon) {
+    engine::Log::warning("window: the icon " + path + " cannot be read: " + sdlError() + "; the window has none");
+    return false;
+  }
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);
   return true;

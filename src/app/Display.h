@@ -4,6 +4,8 @@
 // driver with the software renderer, the dummy sound driver) or a window
 // (resizable: an accelerated renderer with vsync, or SDL's software renderer
 // through the window's framebuffer where GL would draw in software).
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -64,8 +66,13 @@ class Display {
   // Draws the world and the UI into `view` (screen pixels from the
   // bottom-left of a screen `screenHeight` pixels high); the rest is bars.
   void setView(const ViewRect& view, int screenHeight);
-  // Shows the PNG at `path` as the window's icon; false when it cannot.
+  // Shows the PNG at `path` as the window's icon; false, with a warning,
+  // when it cannot: not a regular file, more than kMaxIconFileBytes, not a
+  // PNG, or larger than kMaxIconSide a side (read from its header, before
+  // anything is decoded).
   bool setIcon(const std::string& path);
+  static constexpr uint32_t kMaxIconSide = 1024;
+  static constexpr size_t kMaxIconFileBytes = 8u << 20;
 
  private:
   BackendKind kind_ = BackendKind::Headless;

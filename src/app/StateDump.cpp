@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
-#include "engine/store/FileReplace.h"
+#include "engine/store/FileAccess.h"
 #include "engine/store/PersistentStore.h"
 
 namespace app {
@@ -33,6 +33,7 @@ json stateDump(const engine::Engine& engine) {
   out["frame"] = t.frameCount > 0 ? json(t.frameCount - 1) : json(nullptr);
   out["time"] = t.time;
   out["timeScale"] = t.timeScale;
+  out["timeHeld"] = t.held;
   out["scene"] = engine.activeSceneName();
   out["store"] = std::move(store);
   out["storeSaves"] = std::move(saves);
@@ -45,14 +46,12 @@ json stateDump(const engine::Engine& engine) {
 }
 
 std::string writeJsonFile(const std::string& path, const json& j) {
-  namespace fs = std::filesystem;
-  const fs::path file(path);
-  std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   // Keys and texts come from outside (log lines, store keys, file paths): a
   // byte that is not UTF-8 is written as U+FFFD rather than failing the dump.
   const std::string text = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-  return engine::replaceFile(file, text, false);
+  // A pipe or terminal is written through; a file (or what a link leads to)
+  // is replaced whole; anything else is refused.
+  return engine::writeOutputFile(path, text);
 }
 
 }  // namespace app

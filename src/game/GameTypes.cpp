@@ -27,6 +27,7 @@
 #include "game/player/Canhcung.h"
 #include "game/player/CheckHandEnamy.h"
 #include "game/player/AimGuide.h"
+#include "game/player/HurtFeedback.h"
 #include "game/player/Controil.h"
 #include "game/player/Player.h"
 #include "game/shop/ShopManger.h"
@@ -46,6 +47,7 @@ void registerGameTypes() {
   r.add<CheckHandEnamy>();
   r.add<Controil>();
   r.add<AimGuide>();
+  r.add<HurtFeedback>();
   r.add<BallLauncher>();
   r.add<AcheyControillEnamy>();
   r.add<EnamyHandCheck>();

@@ -2,6 +2,8 @@
 // menu into matches, only by pointer events, repeatable and replayable.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -63,7 +65,9 @@ TEST_F(Autoplay, ARecordedRunReplaysToTheSameDumpAndTheSameSeedPlaysTheSameRun) 
     ups += line.find(" up ") != std::string::npos;
   }
   EXPECT_GT(downs, 10);
-  EXPECT_EQ(downs, ups);
+  // Every press is released, but for a drag the run's last frame may cut short.
+  EXPECT_GE(downs, ups);
+  EXPECT_LE(downs, ups + 1);
 
   // The recording, replayed without the player, gives the same state.
   run("replayed", 1500, {"--scene", "scene1", "--input", recording.string()});
@@ -73,6 +77,28 @@ TEST_F(Autoplay, ARecordedRunReplaysToTheSameDumpAndTheSameSeedPlaysTheSameRun) 
   const RunResult again = run("again", 1500, {"--scene", "scene1", "--autoplay=1"});
   EXPECT_EQ(dump("again"), first);
   EXPECT_EQ(again.out, played.out);
+}
+
+// Read while the program runs, through a file as through a pipe: each match's
+// line is there as the match ends, not only at the exit.
+TEST_F(Autoplay, EachMatchLineArrivesAsTheMatchEnds) {
+  const fs::path out = scratch_.path() / "stdout.txt";
+  bool seen = false, seenWhileRunning = false;
+  const RunResult r = runProgram(
+      QUIVER_BIN,
+      {"--headless", "--seed", "3", "--fixed-dt", "0.016666667", "--frames", "20000", "--data-dir",
+       (scratch_.path() / "data").string(), "--autoplay=0"},
+      {}, scratch_.path(), [&](pid_t pid) {
+        if (seen) return;
+        const std::string sofar = readText(out);
+        if (sofar.find("autoplay: match 1:") == std::string::npos) return;
+        seen = true;
+        // Before the summary, which only the end of the run prints.
+        seenWhileRunning = sofar.find(" matches, ") == std::string::npos;
+        kill(pid, SIGTERM);  // seen: no need to play on
+      });
+  EXPECT_TRUE(seenWhileRunning) << "the match line came only at the exit:\n" << r.out;
+  EXPECT_NE(r.out.find("autoplay: match 1:"), std::string::npos);
 }
 
 TEST_F(Autoplay, FromTheConsentScreenIntoPlayAndASummaryLastOfAll) {

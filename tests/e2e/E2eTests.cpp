@@ -2,6 +2,7 @@
 // dump, saved state at a quit and at a crash, and replayed input.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -130,7 +131,7 @@ TEST_F(QuiverRun, AWindowWithoutASoundDevicePlaysSilentlyAfterOneWarning) {
     const std::string warning = "audio: cannot start SDL audio";
     EXPECT_EQ(r.err.find(warning) != std::string::npos, warns) << r.err;
     if (warns) {
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one warning: " << r.err;
+      EXPECT_EQ(r.err.find(warning), r.err.rfind(warning)) << "one warning: " << r.err;
     }
   }
 }
@@ -149,6 +150,19 @@ TEST_F(QuiverRun, ASceneThatFailsToLoadEndsWithTheLoadersMessageAndStatus1) {
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(file("d.json")));
   }
+}
+
+TEST_F(QuiverRun, ASwitchToABuildIndexWithNoSceneEndsTheRunInOrderWithStatus1) {
+  // The consent screen's answer switches to build index 1, which an empty list lacks.
+  const RunResult r = quiver({"--headless", "--data-dir", data_.string(), "--fixed-dt", "0.02", "--seed", "7",
+                              "--scene", "scene0", "--autoplay", "--frames", "3000", "--set", "buildScenes=[]",
+                              "--dump-state", file("end.json")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("[error] no scene at build index 1"), std::string::npos) << r.err;
+  const json end = readJson(file("end.json"));
+  EXPECT_LT(end["frame"].get<int>(), 2999) << "ended at the switch";
+  EXPECT_EQ(end["scene"], "scene0");
+  EXPECT_TRUE(fs::exists(data_ / "store.json")) << "saved in order";
 }
 
 TEST_F(QuiverRun, TheDumpDescribesTheLastFrame) {
@@ -213,6 +227,18 @@ TEST_F(QuiverRun, ASettingThatIsNoSceneNameIsWarnedAboutInOneShortLine) {
   ASSERT_NE(at, std::string::npos) << r.err;
   const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
   EXPECT_LT(line.size(), 160u) << line;
+}
+
+TEST_F(QuiverRun, ADataFolderSettingThatIsNoTextIsWarnedAboutOnce) {
+  // Without --data-dir: the setting is asked for, and the user's data folder (here a scratch one) used.
+  const RunResult r = runProgram(QUIVER_PROBE_BIN,
+                                 {"--headless", "--assets", assets_.string(), "--fixed-dt", "0.02", "--frames", "2",
+                                  "--set", "dataDir=5"},
+                                 {"XDG_DATA_HOME=" + file("xdg"), "HOME=" + file("home")}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("[warning] settings: \"dataDir\" is 5, not a string"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "xdg" / "quiver" / "quiver" / "store.json"));
 }
 
 TEST_F(QuiverRun, AQuitBeforeTheLastFrameSavesAndStillWritesTheDump) {
@@ -345,9 +371,25 @@ TEST_F(QuiverRun, StartupFilesThatAreWrongStopWithStatus2) {
   RunResult r = probe(headless({"--frames", "2", "--input", file("bad-input.txt")}));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("bad-input.txt:2: unknown event \"jump\""), std::string::npos) << r.err;
-  r = probe(headless({"--frames", "2", "--input", file("missing.txt")}));
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("missing.txt: cannot be read"), std::string::npos) << r.err;
+  // Only a regular file of at most 64 MiB is read: nothing waits on a pipe
+  // or reads a device without end.
+  fs::create_directories(dir_ / "folder");
+  ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+  fs::resize_file((std::ofstream(file("huge.txt")), file("huge.txt")), (64u << 20) + 1);
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {file("missing.txt"), "cannot be read"},
+      {file("folder"), "is not a regular file (a folder)"},
+      {file("pipe"), "is not a regular file (a pipe)"},
+      {"/dev/zero", "is not a regular file (a device)"},
+      {file("huge.txt"), "is larger than 67108864 bytes"},
+  };
+  for (const auto& [path, message] : inputs) {
+    SCOPED_TRACE(path);
+    r = probe(headless({"--frames", "2", "--input", path}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("quiver: --input: " + path + ": " + message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
   r = probe(headless({"--frames", "2", "--record", file("no/such/folder/rec.txt")}));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot be created"), std::string::npos) << r.err;

@@ -1,6 +1,8 @@
 // The shipped game scene played by the quiver program, headless, from a script.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -117,6 +119,31 @@ TEST(SilentRuns, PlayTheirSoundsWithoutMakingAny) {
     EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache)) << mode << ": a sound was synthesised";
     if (HasFailure()) scratch.keep();
   }
+}
+
+// A window run with sound makes its clips in memory on the mixer's worker and
+// keeps none on disk: what lies under the data folder's cache/ (a pipe, a
+// folder, a link to an endless device) is never read, and nothing is written there.
+TEST(SoundRuns, MakeTheirClipsInMemoryAndWriteNoneToDisk) {
+  ScratchFolder scratch;
+  const fs::path dir = scratch.path();
+  const fs::path cache = dir / "data" / "cache" / "sounds";
+  fs::create_directories(cache / "folder.pcm");
+  ASSERT_EQ(::mkfifo((cache / "pipe.pcm").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", cache / "zero.pcm");
+  // The scene's clips are loaded at its start and made on the worker meanwhile.
+  const RunResult r = runProgram(QUIVER_BIN,
+                                 {"--data-dir", (dir / "data").string(), "--fixed-dt", "0.016666667", "--seed", "5",
+                                  "--frames", "20", "--scene", "scene1"},
+                                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, dir, nullptr,
+                                 std::chrono::seconds(100));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("[warning]"), std::string::npos) << r.err;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(cache)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder.pcm", "pipe.pcm", "zero.pcm"})) << "nothing written";
+  if (HasFailure()) scratch.keep();
 }
 
 TEST_F(GameRun, ConsentIsAskedOnceThenTheGameLoadsFiveSecondsAfterContinuing) {

@@ -2,6 +2,7 @@
 // enemies that start late, the pose buttons, through real contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "engine/data/Loader.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/ui/Slider.h"
 #include "engine/render/ui/UISystem.h"
 #include "game/enemies/EnamyShoot.h"
@@ -121,6 +124,54 @@ TEST_F(Combat, ArrowsInARunnerAreGoneThreeSecondsAfterTheirContacts) {
 
 // A part that has come loose from its runner takes an arrow like any other:
 // no damage to count, and the arrow still goes.
+// A dead runner drops out through the ground: from the moment it falls, it, its
+// axe and the arrows in it are drawn behind the ground's front, and before,
+// standing, in front of it like everything on the field.
+TEST_F(Combat, ADeadRunnerAndItsAxeFallBehindTheGround) {
+  Controil::instance->isdie = true;  // keep the archer out of the way
+  Enmayrun* charge = runner();
+  stepSeconds(1);
+  SceneObject* figure = charge->object().findChild("Figure");
+  Handle<SceneObject> axe(figure->findChild("Axe"));
+  ASSERT_TRUE(axe);
+  const Renderer* ground = engine().findByPath("Field/Ground")->getComponent<Renderer>();
+  // Whether every renderer of `o` and below draws before the ground.
+  auto behindGround = [&](SceneObject& o) {
+    const std::vector<Renderer*> order = RenderSystem::drawOrder(engine());
+    const auto groundAt = std::find(order.begin(), order.end(), ground);
+    bool behind = true;
+    std::vector<SceneObject*> todo{&o};
+    while (!todo.empty()) {
+      SceneObject* n = todo.back();
+      todo.pop_back();
+      for (Renderer* r : n->getComponents<Renderer>())
+        behind = behind && std::find(order.begin(), groundAt, r) != groundAt;
+      for (size_t i = 0; i < n->childCount(); ++i) todo.push_back(n->child(i));
+    }
+    return behind;
+  };
+  shootAt(*figure->findChild("Torso"));
+  stepSeconds(0.3f);
+  EXPECT_FALSE(behindGround(charge->object())) << "alive, in front";
+  shootAt(*figure->findChild("dead"));
+  step(3);
+  ASSERT_EQ(charge->checkdie, 3) << "the head shot killed";
+  Handle<SceneObject> body(&charge->object());
+  const float feet = body->transform().position().y;
+  int fallingFrames = 0;
+  while (body) {
+    if (body->transform().position().y < feet) {
+      ++fallingFrames;
+      EXPECT_TRUE(behindGround(*body)) << "the runner and the arrows in it";
+    }
+    if (axe && axe->parent() == nullptr) {
+      EXPECT_TRUE(behindGround(*axe)) << "the dropped axe";
+    }
+    step();
+  }
+  EXPECT_GT(fallingFrames, 30) << "it fell until it left the field";
+}
+
 TEST_F(Combat, AnArrowIntoALooseRunnerPartStopsThereAndGoes) {
   Enmayrun* charge = runner();
   step();

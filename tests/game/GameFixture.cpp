@@ -33,6 +33,8 @@ bool GameFixture::startMatch() {
   if (!openMenu() || !game::Uimanager::instance) return false;
   game::Uimanager::instance->OnPlay();
   stepSeconds(0.4f);
+  // From the second start an interstitial holds game time until it is closed.
+  if (!game::Uimanager::instance->isPlay && adCardUp() && closeAds()) stepSeconds(0.4f);
   return game::Uimanager::instance->isPlay;
 }
 

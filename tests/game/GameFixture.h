@@ -26,7 +26,8 @@ class GameFixture : public EngineFixture {
   // The game scene at its menu, one frame in (the hint already seen); false
   // if it did not load.
   bool openMenu();
-  // The game scene with play started (the hint already seen); false if it did not load.
+  // The game scene with play started (the hint already seen, an interstitial
+  // that holds the start closed); false if it did not load.
   bool startMatch();
 
   // The object at a path of the scene (a test failure when there is none).

@@ -10,7 +10,7 @@ void AnimationSystem::animate(Engine& engine) {
   engine.forEachActive<Animator>([&](Animator& a) {
     // An earlier animator's active track may have switched this one off.
     if (!a.isLive()) return;
-    if (!a.unscaledTime && time.timeScale <= 0) return;  // held while game time stands
+    if (!a.unscaledTime && time.stands()) return;  // held while game time stands
     a.advance(a.unscaledTime ? time.unscaledDeltaTime : time.deltaTime);
   });
 }

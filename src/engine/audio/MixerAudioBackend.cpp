@@ -10,6 +10,27 @@
 
 namespace engine {
 
+namespace {
+
+// Each voice's share of the mix: every effect clip peaks near full scale, so
+// the loudest moment of a volley (a dozen hits and shots at once over the
+// music) needs this room before the voices are summed; the limiter takes what
+// still goes over.
+constexpr float kVoiceHeadroom = 0.5f;
+
+int mixerVolume(float volume) {
+  return static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * kVoiceHeadroom * MIX_MAX_VOLUME));
+}
+
+}  // namespace
+
+void MixerAudioBackend::limit(void* self, uint8_t* stream, int bytes) {
+  auto* b = static_cast<MixerAudioBackend*>(self);
+  b->limiter_.process(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
+  b->peakIn_.store(b->limiter_.peakIn(), std::memory_order_relaxed);
+  b->clippedOnArrival_.store(b->limiter_.clippedOnArrival(), std::memory_order_relaxed);
+}
+
 std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error) *error = std::string("cannot start SDL audio: ") + SDL_GetError();
@@ -22,6 +43,7 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string* error) {
   }
   std::unique_ptr<MixerAudioBackend> b(new MixerAudioBackend());
   b->channels_ = Mix_AllocateChannels(16);
+  Mix_SetPostMix(&MixerAudioBackend::limit, b.get());
 #ifndef QUIVER_NO_THREADS
   b->worker_ = std::thread([m = b.get()] { m->makeSamples(); });
 #endif
@@ -41,6 +63,12 @@ MixerAudioBackend::~MixerAudioBackend() {
   worker_.join();  // after the clip it is making, if any
 #endif
   Mix_HaltChannel(-1);
+  Mix_SetPostMix(nullptr, nullptr);
+  // For a look at the mix's levels (scripts/mix-peaks reads it with --verbose).
+  Log::info("audio: the voices' sum peaked at " + std::to_string(limiter_.peakIn()) + " of 32767; " +
+            std::to_string(limiter_.clippedOnArrival()) + " of " + std::to_string(limiter_.frames()) +
+            " frames reached full scale before the limiter, which turned " +
+            std::to_string(limiter_.limitedFrames()) + " down");
   for (auto& [_, entry] : chunks_)
     if (entry.second) Mix_FreeChunk(entry.second);
   Mix_CloseAudio();
@@ -92,7 +120,7 @@ void MixerAudioBackend::play(int voice, const std::shared_ptr<const SoundClip>& 
   Mix_Chunk* chunk = chunkFor(clip);
   if (!chunk) return;
   Mix_HaltChannel(voice);
-  Mix_Volume(voice, static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+  Mix_Volume(voice, mixerVolume(volume));
   if (Mix_PlayChannelTimed(voice, chunk, loop ? -1 : 0, -1) < 0)
     Log::warning("sound \"" + clip->name() + "\" cannot be played: " + Mix_GetError());
 }
@@ -103,7 +131,7 @@ void MixerAudioBackend::stop(int voice) {
 
 void MixerAudioBackend::setVolume(int voice, float volume) {
   if (voice >= 0 && voice < channels_)
-    Mix_Volume(voice, static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+    Mix_Volume(voice, mixerVolume(volume));
 }
 
 bool MixerAudioBackend::sounding(int voice) const {

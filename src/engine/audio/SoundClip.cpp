@@ -1,13 +1,10 @@
 #include "engine/audio/SoundClip.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
@@ -26,56 +23,6 @@ constexpr float kMaxSeconds = 30.f;  // a bigger clip is a data mistake, not a s
 // A data error at a JSON path inside the definition.
 using ClipError = DataError;
 
-// Raise this whenever the synthesis below changes what it makes: cached clips
-// of older versions are then synthesised again.
-constexpr uint64_t kSynthesisVersion = 1;
-constexpr char kCacheMagic[8] = {'Q', 'V', 'R', 'P', 'C', 'M', '1', '\n'};
-
-std::string& cacheFolderSetting() {
-  static std::string folder;
-  return folder;
-}
-
-uint64_t definitionKey(const Json& definition) {
-  // FNV-1a over the definition's canonical text (keys sorted) and what else
-  // decides the samples.
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const std::string& text) {
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  };
-  mix(definition.dump());
-  mix("|" + std::to_string(kSynthesisVersion) + "|" + std::to_string(SoundClip::kSampleRate));
-  return h;
-}
-
-void putU64(std::string& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-uint64_t getU64(const char* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  return v;
-}
-
-// The `expected` samples kept for `key`, if the file holds exactly them.
-bool readCached(const std::string& path, uint64_t key, size_t expected, std::vector<int16_t>& samples) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  constexpr size_t kHeader = 24;
-  if (bytes.size() < kHeader || std::memcmp(bytes.data(), kCacheMagic, 8) != 0) return false;
-  if (getU64(bytes.data() + 8) != key) return false;
-  const uint64_t count = getU64(bytes.data() + 16);
-  if (count != expected || bytes.size() != kHeader + 2 * count) return false;
-  samples.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    const auto lo = static_cast<unsigned char>(bytes[kHeader + 2 * i]);
-    const auto hi = static_cast<unsigned char>(bytes[kHeader + 2 * i + 1]);
-    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-  }
-  return true;
-}
-
 std::atomic<uint64_t> syntheses{0};
 
 std::mutex watcherMutex;
@@ -83,67 +30,6 @@ SoundClip::LoadWatcher& watcher() {
   static SoundClip::LoadWatcher w;
   return w;
 }
-// A thread making samples for a backend logs nothing (the log belongs to the
-// game thread); what it would say waits in `pendingWarning`.
-thread_local bool quietThread = false;
-std::atomic<bool> cacheWarned{false};
-std::mutex pendingMutex;
-std::string pendingWarning;
-std::atomic<bool> warningWaits{false};
-
-void warnOnce(const std::string& text) {
-  if (cacheWarned.exchange(true)) return;
-  if (!quietThread) {
-    Log::warning(text);
-    return;
-  }
-  std::lock_guard<std::mutex> lock(pendingMutex);
-  pendingWarning = text;
-  warningWaits.store(true);
-}
-
-void tellPendingWarning() {
-  if (quietThread || !warningWaits.load()) return;
-  std::string text;
-  {
-    std::lock_guard<std::mutex> lock(pendingMutex);
-    text.swap(pendingWarning);
-    warningWaits.store(false);
-  }
-  if (!text.empty()) Log::warning(text);
-}
-
-// Written beside and renamed over, so a reader never sees half a file.
-void writeCached(const std::string& path, uint64_t key, const std::vector<int16_t>& samples) {
-  static std::atomic<uint64_t> counter{0};
-  std::string bytes(kCacheMagic, 8);
-  putU64(bytes, key);
-  putU64(bytes, samples.size());
-  for (int16_t s : samples) {
-    const auto u = static_cast<uint16_t>(s);
-    bytes.push_back(static_cast<char>(u & 0xff));
-    bytes.push_back(static_cast<char>(u >> 8));
-  }
-  std::error_code ec;
-  const std::filesystem::path target(path);
-  std::filesystem::create_directories(target.parent_path(), ec);
-  const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-  bool ok = false;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    ok = out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
-  }
-  if (ok) {
-    std::filesystem::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    std::filesystem::remove(temp, ec);
-    warnOnce("sounds cannot be kept in " + target.parent_path().string() + "; they are made anew each run");
-  }
-}
-
-
 std::string shortNumber(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
@@ -459,8 +345,6 @@ struct SoundClip::Recipe {
   float gain = 1, length = 0, natural = 0;
   bool loop = false;
   float echoDelay = 0, echoFeedback = 0, echoMix = 0;
-  std::string cachePath;  // "" : not kept
-  uint64_t key = 0;
 };
 
 std::vector<int16_t> SoundClip::synthesise(const Recipe& r, size_t total) {
@@ -542,10 +426,6 @@ std::shared_ptr<SoundClip> SoundClip::fromJson(const std::string& name, const Js
       throw ClipError("", "the clip would last " + std::to_string(natural) + " s; the limit is 30 s");
     r.natural = natural;
 
-    // The definition is sound; its samples may be kept from an earlier run.
-    r.cachePath = cachePath(j);
-    r.key = r.cachePath.empty() ? 0 : definitionKey(j);
-
     auto clip = std::make_shared<SoundClip>();
     clip->name_ = name;
     clip->sampleCount_ = static_cast<size_t>(std::lround((r.length > 0 ? r.length : natural) * kSampleRate));
@@ -569,13 +449,8 @@ SoundClip::~SoundClip() = default;
 void SoundClip::make() const {
   if (recipe_) {
     const Recipe& r = *recipe_;
-    std::vector<int16_t> samples;
-    if (r.cachePath.empty() || !readCached(r.cachePath, r.key, sampleCount_, samples)) {
-      samples = synthesise(r, sampleCount_);
-      syntheses.fetch_add(1, std::memory_order_relaxed);
-      if (!r.cachePath.empty()) writeCached(r.cachePath, r.key, samples);
-    }
-    samples_ = std::move(samples);
+    samples_ = synthesise(r, sampleCount_);
+    syntheses.fetch_add(1, std::memory_order_relaxed);
     recipe_.reset();
   }
   ready_.store(true, std::memory_order_release);
@@ -583,15 +458,11 @@ void SoundClip::make() const {
 
 const std::vector<int16_t>& SoundClip::samples() const {
   if (!ready_.load(std::memory_order_acquire)) std::call_once(made_, &SoundClip::make, this);
-  tellPendingWarning();
   return samples_;
 }
 
 void SoundClip::prepare() const {
-  const bool was = quietThread;
-  quietThread = true;
   if (!ready_.load(std::memory_order_acquire)) std::call_once(made_, &SoundClip::make, this);
-  quietThread = was;
 }
 
 void SoundClip::setLoadWatcher(LoadWatcher w) {
@@ -600,20 +471,6 @@ void SoundClip::setLoadWatcher(LoadWatcher w) {
 }
 
 uint64_t SoundClip::synthesisCount() { return syntheses.load(); }
-
-void SoundClip::setCacheFolder(std::string folder) {
-  cacheFolderSetting() = std::move(folder);
-  cacheWarned.store(false);  // a folder that cannot be written is warned about once per setting
-}
-const std::string& SoundClip::cacheFolder() { return cacheFolderSetting(); }
-
-std::string SoundClip::cachePath(const Json& definition) {
-  const std::string& folder = cacheFolderSetting();
-  if (folder.empty()) return "";
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.pcm", static_cast<unsigned long long>(definitionKey(definition)));
-  return (std::filesystem::path(folder) / name).string();
-}
 
 std::shared_ptr<SoundClip> SoundClip::fromSamples(std::string name, std::vector<int16_t> samples) {
   auto clip = std::make_shared<SoundClip>();

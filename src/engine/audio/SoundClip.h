@@ -2,8 +2,9 @@
 // A sound from assets/sounds/*.json. There are no sound files: every clip is
 // layers of waveforms with envelopes, pitch sweeps, note sequences and filters
 // (format: docs/engine/audio.md). A definition is checked when it is loaded;
-// its samples are synthesised (or read from the cache) once, when something
-// first asks for them, from whichever thread asks first.
+// its samples are synthesised once, when something first asks for them,
+// from whichever thread asks first (all of the game's clips take about 60 ms:
+// nothing is kept on disk between runs).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,14 +25,6 @@ class SoundClip {
   // Parses and checks a definition; null with `error` ("layers/0/wave: ...")
   // when the data is malformed. Nothing is synthesised yet.
   static std::shared_ptr<SoundClip> fromJson(const std::string& name, const Json& definition, std::string& error);
-  // Where synthesised clips are kept between runs ("" : nowhere, the default).
-  // A clip is found there by a hash of its definition, so an edited definition
-  // is synthesised again; a file that does not read back whole is ignored and
-  // written anew.
-  static void setCacheFolder(std::string folder);
-  static const std::string& cacheFolder();
-  // The cache file a definition's samples are kept in ("" without a folder).
-  static std::string cachePath(const Json& definition);
   // Told of every clip fromJson makes, while set (null: nobody). The mixer
   // backend uses it to start making each loaded clip's samples at once.
   using LoadWatcher = std::function<void(const std::shared_ptr<const SoundClip>&)>;
@@ -53,11 +46,9 @@ class SoundClip {
   float length() const { return static_cast<float>(sampleCount_) / kSampleRate; }
   // The samples are made.
   bool ready() const { return ready_.load(std::memory_order_acquire); }
-  // Makes the samples now, as samples() does, but logs nothing from this thread:
-  // a warning (a cache folder that cannot be written) waits for the next
-  // samples() call. For a worker thread.
+  // Makes the samples now, as samples() does; it logs nothing. For a worker thread.
   void prepare() const;
-  // Syntheses run in this process (cache reads not counted).
+  // Syntheses run in this process.
   static uint64_t synthesisCount();
   // Peak and root-mean-square level, 0..1.
   float peak() const;

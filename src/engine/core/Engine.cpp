@@ -45,7 +45,8 @@ bool Engine::exists() { return gCurrent != nullptr; }
 void Engine::runFrame(float dt) {
   if (dt < 0) dt = 0;
   time_.unscaledDeltaTime = dt;
-  time_.deltaTime = dt * time_.timeScale;
+  time_.held = timeHold_ && timeHold_();
+  time_.deltaTime = time_.held ? 0 : dt * time_.timeScale;
   time_.time += time_.deltaTime;
   time_.unscaledTime += dt;
 
@@ -387,7 +388,10 @@ void Engine::loadScene(const std::string& name) {
 
 void Engine::loadScene(int buildIndex) {
   if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= buildScenes_.size()) {
-    Log::error("no scene at build index " + std::to_string(buildIndex));
+    // A failed switch, as a scene that does not load: the run ends with it.
+    sceneError_ = "no scene at build index " + std::to_string(buildIndex) + " (the setting buildScenes holds " +
+                  std::to_string(buildScenes_.size()) + ")";
+    Log::error(sceneError_);
     return;
   }
   loadScene(buildScenes_[static_cast<size_t>(buildIndex)]);

@@ -65,6 +65,13 @@ class Engine {
   const Time& time() const { return time_; }
   void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
   float timeScale() const { return time_.timeScale; }
+  // What holds game time still whatever the time scale (the game: a full-screen
+  // advertisement over a running match, as a phone puts the game in the
+  // background then). Asked at the start of every frame; while it answers
+  // true the frame's game time does not advance, as at time scale 0, and the
+  // time scale is left as it is, so time runs on where it stood once it
+  // answers false. Null (the default): nothing holds time.
+  void setTimeHold(std::function<bool()> hold) { timeHold_ = std::move(hold); }
   Random& random() { return random_; }
   // The first frame in which something timed that is asked for now may end: the
   // next frame when asked during one, the coming frame when asked between frames.
@@ -199,6 +206,7 @@ class Engine {
   const std::vector<std::string>& buildScenes() const { return buildScenes_; }
   // Asks for a scene switch at the end of this frame; the last request wins.
   void loadScene(const std::string& name);
+  // A build index with no scene is a failed switch at once (sceneError()).
   void loadScene(int buildIndex);
   // Switches now (the app's first scene, tests). Returns the loader's error or "".
   std::string loadSceneNow(const std::string& name);
@@ -269,6 +277,7 @@ class Engine {
   Scheduler scheduler_{*this};
 
   SceneLoader sceneLoader_;
+  std::function<bool()> timeHold_;
   std::vector<std::string> buildScenes_;
   std::string activeScene_;
   std::string requestedScene_;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/store/FileAccess.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -41,17 +42,21 @@ FolderIndex& scan(const std::string& folder) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return idx;
   std::vector<fs::path> files;
-  for (auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().extension() == ".json") files.push_back(e.path());
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string shown = folder + "/" + f.filename().string();
+    std::string text;
+    // A pipe or a folder named *.json is refused, never waited on.
+    if (const ReadResult read = readRegularFile(f, Assets::kMaxFileBytes, text); !read) {
+      if (idx.scanError.empty()) idx.scanError = shown + ": " + read.error;
+      Log::warning("assets: " + shown + ": " + read.error + "; its definitions are not read");
+      continue;
+    }
     Json j;
     std::string pointer;
-    const std::string why = parseJsonText(text.str(), j, pointer);
-    const std::string shown = folder + "/" + f.filename().string();
+    const std::string why = parseJsonText(text, j, pointer);
     if (!why.empty() || !j.is_object()) {
       if (idx.scanError.empty())
         idx.scanError = shown + ": " + (why.empty() ? "not a JSON object of named definitions" : pointer.empty() ? why : pointer + ": " + why);

@@ -2,6 +2,7 @@
 // Named assets (sprites, sounds) read from the JSON files of one folder under
 // the assets root: every file in assets/<folder>/ is an object of
 // name -> definition, and a name is unique across the folder.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,9 @@ namespace engine {
 class Assets {
  public:
   // The assets root (QUIVER_SOURCE_ASSETS by default; the app may set another).
+  // The largest data file read (a scene, a template, a folder's *.json, the
+  // settings); a larger one, or one that is not a regular file, is refused.
+  static constexpr size_t kMaxFileBytes = 64u << 20;
   static void setRoot(std::string root);
   static const std::string& root();
 

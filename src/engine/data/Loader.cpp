@@ -13,6 +13,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/JsonMessages.h"
 #include "engine/data/TemplateCache.h"
+#include "engine/store/FileAccess.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -85,13 +86,19 @@ std::string parseFileText(std::string_view text, const std::string& shown, Json&
 }
 
 std::string readJsonFile(const fs::path& path, const std::string& shown, Json& out) {
+  // Only a regular file is opened, and never so that a pipe could hold the start.
+  std::string text;
+  const ReadResult read = readRegularFile(path, Assets::kMaxFileBytes, text);
+  if (read.status == ReadStatus::Missing) return shown + ": no such file";
+  if (!read) return shown + ": " + read.error;
+  return parseFileText(text, shown, out);
+}
+
+// Whether anything stands at the path (a folder or a pipe is then refused by
+// readJsonFile() as what it is, not reported as missing).
+bool standsThere(const fs::path& path) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return shown + ": no such file";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return shown + ": cannot be read";
-  std::stringstream text;
-  text << in.rdbuf();
-  return parseFileText(text.str(), shown, out);
+  return fs::exists(path, ec) || ec;
 }
 
 // --- scene settings -----------------------------------------------------------------
@@ -699,8 +706,7 @@ std::shared_ptr<const TemplateData> findTemplate(const std::string& name, std::s
     return nullptr;
   }
   const std::string shown = shownAssetFile("templates", name);
-  std::error_code ec;
-  if (!fs::is_regular_file(assetFile("templates", name), ec)) {
+  if (!standsThere(assetFile("templates", name))) {
     error = "no template named " + inQuotes(name) + " (" + shown + " does not exist)";
     return nullptr;
   }
@@ -803,8 +809,7 @@ std::string loadSceneFile(Engine& engine, const std::string& path) {
 std::string loadSceneByName(Engine& engine, const std::string& name) {
   if (std::string why = checkAssetName("scene", name); !why.empty()) return why;
   const std::string shown = shownAssetFile("scenes", name);
-  std::error_code ec;
-  if (!fs::is_regular_file(assetFile("scenes", name), ec))
+  if (!standsThere(assetFile("scenes", name)))
     return "no scene named " + inQuotes(name) + " (" + shown + " does not exist)";
   Json scene;
   if (std::string e = readJsonFile(assetFile("scenes", name), shown, scene); !e.empty()) return e;

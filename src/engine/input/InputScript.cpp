@@ -1,13 +1,17 @@
 #include "engine/input/InputScript.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/NumberText.h"
+#include "engine/store/FileAccess.h"
 
 namespace engine {
 
@@ -300,18 +304,15 @@ std::optional<InputScript> InputScript::parse(std::string_view text, std::string
 }
 
 std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  std::string text;
+  const ReadResult read = readRegularFile(path, kMaxFileBytes, text);
+  if (!read) {
+    error = path + ": " +
+            (read.status == ReadStatus::Missing || read.status == ReadStatus::Unreadable ? std::string("cannot be read")
+                                                                                          : read.error);
     return std::nullopt;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  return parse(ss.str(), error, path);
+  return parse(text, error, path);
 }
 
 // --- recording ------------------------------------------------------------
@@ -320,17 +321,24 @@ InputRecorder::~InputRecorder() { close(); }
 
 bool InputRecorder::open(const std::string& path, std::string& error) {
   close();
-  file_ = std::fopen(path.c_str(), "w");
+  // A pipe or terminal is written through; a file is replaced by a new one
+  // at once (a link: the file it leads to), so a run that dies still leaves
+  // its finished frames.
+  const int fd = openOutputStream(
+      path,
+      "# quiver input: <frame> down|move|up <x> <y> | click <object> | call <object|*> <Component> "
+      "<operation> [<int>] | key <name> | focus lost|gained\n",
+      error);
+  if (fd < 0) return false;
+  file_ = ::fdopen(fd, "w");
   if (!file_) {
+    ::close(fd);
     error = path + ": cannot be created";
     return false;
   }
   path_ = path;
   failed_ = false;
   eventCount_ = 0;
-  std::fputs("# quiver input: <frame> down|move|up <x> <y> | click <object> | call <object|*> <Component> "
-             "<operation> [<int>] | key <name> | focus lost|gained\n",
-             file_);
   return true;
 }
 

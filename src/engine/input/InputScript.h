@@ -63,6 +63,9 @@ struct InputScript {
                                           const std::string& source = "input");
   // Reads and parses a file; an unreadable file is an error too.
   static std::optional<InputScript> load(const std::string& path, std::string& error);
+  // The largest script load() reads (recordings of long runs are a few MB);
+  // a larger file, or one that is not a regular file, is refused.
+  static constexpr size_t kMaxFileBytes = 64u << 20;
 };
 
 // Writes events in the text format as they happen, stamped with their frame.

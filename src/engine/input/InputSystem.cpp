@@ -133,7 +133,10 @@ bool InputSystem::handleSdlEvent(const SDL_Event& ev) {
 
 void InputSystem::input(Engine& engine) {
   const uint64_t frame = engine.time().frameCount;
-  std::vector<InputEvent> due;
+  // The frame's events gather in a buffer kept from frame to frame, so a frame
+  // with pointer events allocates nothing once the buffers have grown.
+  std::vector<InputEvent>& due = due_;
+  due.clear();
   due.swap(releases_);
   for (auto& e : windowEvents_) {
     due.push_back(e);

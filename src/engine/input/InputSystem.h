@@ -70,6 +70,7 @@ class InputSystem : public System {
   size_t next_ = 0;
   std::vector<InputEvent> windowEvents_;
   std::vector<InputEvent> releases_;  // clicks' releases, due in the next frame
+  std::vector<InputEvent> due_;       // this frame's events (a buffer kept between frames)
   std::unique_ptr<InputRecorder> recorder_;
   int windowWidth_ = 0, windowHeight_ = 0, pixelWidth_ = 0, pixelHeight_ = 0;
   std::optional<int64_t> finger_;  // the touch being followed

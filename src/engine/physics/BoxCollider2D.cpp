@@ -21,7 +21,7 @@ bool BoxCollider2D::outlineEquals(const std::vector<Vec2>& outline) const {
 
 void BoxCollider2D::describe(TypeBuilder<BoxCollider2D>& t) {
   describeCollider(t);
-  t.field("size", &BoxCollider2D::size);
+  t.field("size", &BoxCollider2D::size).range(0, kMaxPhysicsExtent);
   t.check([](BoxCollider2D& b) -> std::string {
     if (b.size.x < 0 || b.size.y < 0) return "size must not be negative";
     return {};

@@ -18,6 +18,10 @@ class PhysicsSystem;
 class Collider2D : public Component {
  public:
   Vec2 offset{0, 0};
+  // False: no solid contact between this collider and one on a body of the
+  // other kind among kinematic and dynamic (a corpse part and an animated
+  // part pass through each other); triggers meet it as before.
+  bool kinematicContacts = true;
 
   bool isTrigger() const { return trigger_; }
   void setTrigger(bool trigger) { trigger_ = trigger; }
@@ -45,7 +49,8 @@ class Collider2D : public Component {
  protected:
   template <class T>
   static void describeCollider(TypeBuilder<T>& t) {
-    t.field("offset", &Collider2D::offset);
+    t.field("offset", &Collider2D::offset).range(-kMaxPhysicsExtent, kMaxPhysicsExtent);
+    t.field("kinematicContacts", &Collider2D::kinematicContacts);
     t.template property<bool>(
         "isTrigger", [](const T& c) { return c.isTrigger(); }, [](T& c, const bool& v) { c.setTrigger(v); });
     t.template property<Handle<Rigidbody2D>>(

@@ -1,5 +1,7 @@
 #include "engine/physics/HingeJoint2D.h"
 
+#include "engine/physics/Rigidbody2D.h"
+
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -21,7 +23,9 @@ float HingeJoint2D::jointAngle() const {
 void HingeJoint2D::describe(TypeBuilder<HingeJoint2D>& t) {
   t.field("connectedBody", &HingeJoint2D::connectedBody)
       .field("anchor", &HingeJoint2D::anchor)
+      .range(-kMaxPhysicsExtent, kMaxPhysicsExtent)
       .field("connectedAnchor", &HingeJoint2D::connectedAnchor)
+      .range(-kMaxPhysicsExtent, kMaxPhysicsExtent)
       .field("autoConfigureConnectedAnchor", &HingeJoint2D::autoConfigureConnectedAnchor)
       .field("useLimits", &HingeJoint2D::useLimits)
       .field("lowerAngle", &HingeJoint2D::lowerAngle)

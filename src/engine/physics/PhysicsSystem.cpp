@@ -25,6 +25,7 @@ constexpr int kPositionIterations = 3;
 
 PhysicsSystem::World::World() {
   world.SetContactListener(&events);
+  world.SetContactFilter(&filter);
   world.SetDestructionListener(&records);
   b2BodyDef def;
   ground = world.CreateBody(&def);
@@ -32,6 +33,7 @@ PhysicsSystem::World::World() {
 
 PhysicsSystem::World::~World() {
   world.SetContactListener(nullptr);
+  world.SetContactFilter(nullptr);
   world.SetDestructionListener(nullptr);
 }
 
@@ -51,6 +53,7 @@ void PhysicsSystem::World::step(float dt, Vec3 freeFallGravity, uint64_t& worldS
   for (physics::BodyRec* rec : records.bodyList)
     rec->movedInStep =
         rec->body && (rec->startXf.p != rec->body->GetPosition() || rec->startAngle != rec->body->GetAngle());
+  resting.run(dt, records);
   writeBack.run(records);
   fall.run(records.freeFalls, dt, freeFallGravity);
   events.collect(world, records);

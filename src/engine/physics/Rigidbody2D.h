@@ -9,6 +9,12 @@ class b2Body;
 
 namespace engine {
 
+// The largest length a collider's size, offset or points and a hinge's
+// anchors may have, in world units (the field is about 20 across): Box2D is
+// made for bodies of centimetres to a few hundred metres and asserts on
+// shapes far beyond. A scene field outside it is refused at load.
+constexpr double kMaxPhysicsExtent = 1000;
+
 // A 2D rigid body simulated by the physics system. Colliders on its object and
 // on descendants without a nearer body belong to it. The mass is a number of its
 // own (1 by default), not derived from collider area; the rotational inertia of

@@ -12,4 +12,11 @@ class TypeRegistry;
 // Registers the three services' component types.
 void registerAdTypes(TypeRegistry& registry);
 
+// A full-screen card of any of the three services is up.
+inline bool adCardUp() {
+  auto up = [](const AdService* s) { return s && s->showing(); };
+  return up(LocationInterstitialService::current()) || up(PreloadingInterstitialService::current()) ||
+         up(RewardedVideoService::current());
+}
+
 }  // namespace engine

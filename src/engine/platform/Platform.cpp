@@ -128,15 +128,20 @@ std::vector<CaptureRequest> Platform::takeCapturesForFrame() {
   return out;
 }
 
-bool Platform::createFolders(const std::string& path) {
+bool Platform::createFolders(const std::string& path, std::string* why) {
+  std::string error;
   if (path.empty()) {
-    Log::warning("platform: cannot create a folder with an empty path");
-    return false;
+    error = "cannot create a folder with an empty path";
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    std::error_code look;
+    if (std::filesystem::is_directory(path, look)) return true;
+    if (!ec) ec = look;
+    error = "cannot create the folder " + path + (ec ? ": " + ec.message() : std::string());
   }
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (std::filesystem::is_directory(path)) return true;
-  Log::warning("platform: cannot create the folder " + path + (ec ? ": " + ec.message() : std::string()));
+  if (why) *why = error;
+  else Log::warning("platform: " + error);
   return false;
 }
 

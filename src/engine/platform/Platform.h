@@ -75,6 +75,10 @@ class Platform : public System {
   static void installTerminationHandlers();
   static bool terminationRequested();
   static void clearTerminationRequest();  // tests
+  // The run is ending in order (the app says so once its frame loop is
+  // done): what is destroyed from now on goes as planned, not by a fault.
+  void setRunEnding() { runEnding_ = true; }
+  bool runEnding() const { return runEnding_; }
 
   // A screen capture of this frame to a PNG file at `path`, written after the
   // frame is drawn. One file per path per frame: a later request for the same
@@ -87,8 +91,11 @@ class Platform : public System {
   // Every request ever made, as recorded (last-wins applied per frame and path).
   const RecentRecords<CaptureRequest>& captures() const { return captures_; }
 
-  // Creates a folder with its parents; true if it exists as a folder afterwards.
-  bool createFolders(const std::string& path);
+  // Creates a folder with its parents; true if it exists as a folder
+  // afterwards. Never throws: a folder that cannot be made or examined (a
+  // loop of links, no permission, a name too long, a file in the way) gives
+  // false and a warning, or, with `why`, no warning and the reason there.
+  bool createFolders(const std::string& path, std::string* why = nullptr);
 
   // The folder the saved state lives in, where the game may write files of its
   // own (set by the program; "" when it has none).
@@ -108,6 +115,7 @@ class Platform : public System {
 
  private:
   bool opensUrls_ = false;
+  bool runEnding_ = false;
   std::function<bool(const std::string&, std::string&)> opener_;
   std::function<void(const std::string&)> noticeHandler_;
   std::string dataFolder_;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "engine/store/FileAccess.h"
 
 namespace engine {
 
@@ -33,18 +34,16 @@ std::string Settings::loadFrom(const std::string& path) {
   State& s = state();
   s.loaded = true;
   s.file = Json::object();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return {};
-  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  const ReadResult read = readRegularFile(path, Assets::kMaxFileBytes, text);
+  if (read.status == ReadStatus::Missing) return {};
   std::string error;
-  if (!in) {
-    error = path + ": cannot be read";
+  if (!read) {
+    error = path + ": " + read.error;
   } else {
-    std::stringstream text;
-    text << in.rdbuf();
     Json j;
     std::string pointer;
-    if (std::string why = parseJsonText(text.str(), j, pointer); !why.empty())
+    if (std::string why = parseJsonText(text, j, pointer); !why.empty())
       error = path + ": " + (pointer.empty() ? "" : pointer + ": ") + why;
     else if (j.is_object())
       s.file = std::move(j);

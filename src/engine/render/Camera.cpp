@@ -50,6 +50,14 @@ Mat4 Camera::worldToScreenMatrix(int width, int height) const {
   return toPixels * view;
 }
 
+Mat4 Camera::drawMatrix(int width, int height) const {
+  Mat4 m = worldToScreenMatrix(width, height);
+  const float ppu = static_cast<float>(height) / (2.f * halfHeight(size));
+  m[3][0] += shake.x * ppu;
+  m[3][1] += shake.y * ppu;
+  return m;
+}
+
 Mat4 Camera::worldToScreenMatrix() const {
   const Engine& e = object().engine();
   return worldToScreenMatrix(e.screenWidth(), e.screenHeight());
@@ -77,7 +85,8 @@ Vec3 Camera::screenToWorld(Vec2 pixel) const {
 }
 
 void Camera::describe(TypeBuilder<Camera>& t) {
-  t.field("size", &Camera::size).field("background", &Camera::background).field("isMain", &Camera::isMain);
+  // Half the view's height: from a centimetre to 100 km (0 or less would divide by nothing).
+  t.field("size", &Camera::size).range(0.01, 1e5).field("background", &Camera::background).field("isMain", &Camera::isMain);
 }
 
 }  // namespace engine

@@ -16,6 +16,11 @@ class Camera : public Component {
   float size = 5;
   Color background{0.08f, 0.09f, 0.12f, 1};
   bool isMain = false;
+  // Moves the drawn picture of the world by this many world units (a screen
+  // shake) without moving the view: worldToScreen, screenToWorld and
+  // worldToScreenMatrix ignore it, only drawMatrix (what the world is drawn
+  // with) has it. Run-time state, not scene data.
+  Vec2 shake{0, 0};
 
   // The first live camera marked main in the current engine, or null.
   static Camera* main();
@@ -27,6 +32,8 @@ class Camera : public Component {
   Mat4 worldToScreenMatrix(int width, int height) const;
   // With the engine's screen size.
   Mat4 worldToScreenMatrix() const;
+  // worldToScreenMatrix moved by `shake`: where the world is drawn.
+  Mat4 drawMatrix(int width, int height) const;
   Vec2 worldToScreen(const Vec3& world) const;
   // The world point under a pixel, on the plane z = 0 (the camera's own plane
   // if it looks along that plane).

@@ -10,8 +10,45 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/store/FileAccess.h"
 
 namespace engine {
+
+namespace {
+
+// SDL's PNG writer into memory: a stream that only grows.
+Sint64 growingSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size()); }
+Sint64 growingSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  // Only "where am I" is answered: the writer never goes back.
+  if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END)) return growingSize(rw);
+  return SDL_SetError("a PNG in memory cannot be rewritten");
+}
+size_t growingWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+size_t noRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+int freeStream(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+std::string encodePng(SDL_Surface* surface, std::string& out) {
+  out.clear();
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return std::string("cannot make the PNG: ") + SDL_GetError();
+  rw->size = growingSize;
+  rw->seek = growingSeek;
+  rw->read = noRead;
+  rw->write = growingWrite;
+  rw->close = freeStream;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &out;
+  if (IMG_SavePNG_RW(surface, rw, 1) != 0 || out.empty()) return std::string("cannot make the PNG: ") + IMG_GetError();
+  return {};
+}
+
+}  // namespace
 
 std::string writePngCapture(SDL_Renderer* renderer, const std::string& path) {
   if (!renderer) return "no renderer to capture";
@@ -33,11 +70,14 @@ std::string writePngCapture(SDL_Renderer* renderer, const std::string& path) {
   auto* px = static_cast<uint8_t*>(surface->pixels);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px[y * surface->pitch + x * 4 + 3] = 255;
+  std::string png;
+  if (std::string error = encodePng(surface.get(), png); !error.empty()) return error;
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty() && !Platform::current().createFolders(parent.string()))
-    return "cannot create the folder " + parent.string();
-  if (IMG_SavePNG(surface.get(), path.c_str()) != 0) return std::string("cannot write the PNG: ") + IMG_GetError();
-  return {};
+  std::string why;
+  if (!parent.empty() && !Platform::current().createFolders(parent.string(), &why)) return why;
+  // Whole or not at all: the picture goes to a temporary file whose every
+  // write and close are checked, then takes its name in one rename.
+  return writeOutputFile(path, png);
 }
 
 void PresentSystem::render(Engine& engine) {
@@ -48,10 +88,17 @@ void PresentSystem::render(Engine& engine) {
   for (const CaptureRequest& c : Platform::current().takeCapturesForFrame()) {
     if (!renderer) continue;
     const std::string err = writePngCapture(renderer, c.path);
-    if (err.empty())
+    if (err.empty()) {
       ++written_;
+      continue;
+    }
+    // Once a folder: a full disk or a folder without permission fails every
+    // picture after the first the same way.
+    const std::string folder = std::filesystem::path(c.path).parent_path().string();
+    if (failedFolders_.insert(folder).second)
+      Log::warning("screen capture " + c.path + ": " + err + " (later failures in this folder are not reported)");
     else
-      Log::warning("screen capture " + c.path + ": " + err);
+      Log::info("screen capture " + c.path + ": " + err);
   }
   if (renderer && drawn) SDL_RenderPresent(renderer);
 }

@@ -48,7 +48,7 @@ void RenderSystem::buildWorld(const Engine& engine, const Camera* camera, int wi
   if (!camera) return;
   static std::vector<Renderer*> order;  // kept between frames; appending geometry calls nothing back
   drawOrder(engine, order);
-  const Mat4 toPixels = camera->worldToScreenMatrix(width, height);
+  const Mat4 toPixels = camera->drawMatrix(width, height);
   for (const Renderer* r : order) {
     r->appendGeometry(batch, toPixels);
     if (marks) marks->push_back({static_cast<int>(batch.vertices.size()), static_cast<int>(batch.indices.size())});

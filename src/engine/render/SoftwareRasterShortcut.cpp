@@ -127,12 +127,20 @@ bool sdlTakesForRectangle(const std::vector<GeometryVertex>& v, const int* a, co
   return true;
 }
 
+// A pixel coordinate as a whole number, cut towards zero as SDL cuts it, and
+// clamped first (not a number: 0) so that no conversion overflows: a point
+// that far out is off every screen either way.
+int toPixel(float v) {
+  constexpr float kLimit = 1 << 24;
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
 // The rectangle SDL fills for such a pair: from the first corner to the other,
 // as floats, whole pixels taken by cutting towards zero, at least one wide.
 SDL_Rect sdlRectangleOf(const GeometryVertex& top, const GeometryVertex& bottom) {
   const float w = bottom.x - top.x, h = bottom.y - top.y;
-  return SDL_Rect{static_cast<int>(top.x), static_cast<int>(top.y), std::max(static_cast<int>(w), 1),
-                  std::max(static_cast<int>(h), 1)};
+  return SDL_Rect{toPixel(top.x), toPixel(top.y), std::max(toPixel(w), 1), std::max(toPixel(h), 1)};
 }
 }  // namespace
 
@@ -417,8 +425,8 @@ void SoftwareRasterShortcut::draw(SDL_Renderer* renderer, const std::vector<Geom
       // The pixels SDL's triangles would cover: corners cut to whole pixels.
       const GeometryVertex& lo = flipped[indices[t]];
       const GeometryVertex& hi = flipped[indices[t + 2]];
-      const int x0 = static_cast<int>(lo.x), y0 = static_cast<int>(lo.y);
-      const int x1 = static_cast<int>(hi.x), y1 = static_cast<int>(hi.y);
+      const int x0 = toPixel(lo.x), y0 = toPixel(lo.y);
+      const int x1 = toPixel(hi.x), y1 = toPixel(hi.y);
       const SDL_Rect r{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
       if (r.w > 0 && r.h > 0 && lo.a > 0) {
         SDL_SetRenderDrawBlendMode(renderer, lo.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);

@@ -264,7 +264,7 @@ void AutoPlayer::decide(Engine& e) {
   if (handleMenu(e)) return;
   inMenu_ = false;
   Controil* archer = Controil::instance;
-  if (ui->isPlay && archer && !archer->isdie && e.timeScale() > 0) play(e, *archer);
+  if (ui->isPlay && archer && !archer->isdie && !e.time().stands()) play(e, *archer);
 }
 
 bool AutoPlayer::handleCard(Engine& e) {

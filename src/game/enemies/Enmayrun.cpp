@@ -3,6 +3,10 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/FreeFallBody.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "game/FieldLimits.h"
+#include "game/Knockback.h"
+#include "game/items/Manageritem.h"
+#include "game/match/GameKeys.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Controil.h"
 
@@ -33,6 +37,7 @@ void Enmayrun::Ondie() {
     if (engine::SceneObject* weapon = ax.get()) {
       engine::Rigidbody2D::ensureOn(*weapon);
       weapon->setParent(nullptr, true);
+      FieldLimits::fallBehindGround(*weapon);
     }
     invoke("OnDestroi", 0.1f, &Enmayrun::OnDestroi);
   }
@@ -41,6 +46,7 @@ void Enmayrun::Ondie() {
 
 void Enmayrun::OnDestroi() {
   object().addComponent<engine::FreeFallBody>();
+  FieldLimits::fallBehindGround(object());
   engine().destroy(&object(), 2);
 }
 

@@ -15,6 +15,8 @@ inline constexpr const char* RibbonSelected = "RibbonSelected";
 inline constexpr const char* BladeSelected = "BladeSelected";
 // An addition to the sixteen: 1 shows the aim guide while drawing (0, the default, hides it).
 inline constexpr const char* AimGuide = "AimGuide";
+// Another addition: 1 turns off the picture's shake when the archer is hurt (0, the default, shakes).
+inline constexpr const char* ShakeOff = "ShakeOff";
 // "RibbonBuyed1".."RibbonBuyed4", "BladeBuyed1".."BladeBuyed4"
 inline constexpr const char* RibbonBuyedPrefix = "RibbonBuyed";
 inline constexpr const char* BladeBuyedPrefix = "BladeBuyed";

@@ -23,6 +23,12 @@ using engine::Vec3;
 
 void Uimanager::awake() {
   instance = this;
+  // A full-screen advertisement over the match holds it still (as a phone puts
+  // the game in the background); it runs on where it stood once the card goes.
+  engine().setTimeHold([self = engine::Handle<Uimanager>(this)] {
+    const Uimanager* ui = self.get();
+    return ui && ui->matchUnderWay() && engine::adCardUp();
+  });
   auto& store = engine::PersistentStore::current();
   if (!store.has(keys::scoreMax)) store.set(keys::scoreMax, 0);
   if (!store.has(keys::Sound)) store.set(keys::Sound, 1);
@@ -202,7 +208,11 @@ engine::Routine Uimanager::OnLosts() {
     if (SoundManager* sounds = SoundManager::Instance)
       if (engine::AudioSource* fanfare = sounds->newBest.get()) fanfare->Play();
     setBanner(true);
-    if (engine::Text* t = txtMaxScore.get()) t->setText(std::to_string(store.get(keys::scoreMax)) + " New Best");
+    const std::string newBest = std::to_string(store.get(keys::scoreMax));
+    if (engine::Text* t = txtMaxScore.get()) t->setText(newBest + " New Best");
+    // The panel's large BEST showed the best before this match; it is stale now.
+    if (GameManager* menus = GameManager::instance)
+      if (engine::Text* t = menus->gameoverBest.get()) t->setText(newBest);
   }
   if (engine::SceneObject* button = btnPlay.get()) button->setActive(true);
 }
@@ -214,6 +224,8 @@ void Uimanager::Replay() {
   over_ = false;
   score = 0;
   if (engine::Text* t = txtScore.get()) t->setText("0");
+  // The pause panel's kills are this match's too, not the last one's.
+  if (engine::Text* t = scoreText.get()) t->setText("0");
   ++barEpoch_;
   startBarChange(100);
   setBanner(false);
@@ -222,10 +234,12 @@ void Uimanager::Replay() {
 }
 
 void Uimanager::replaceArcher() {
-  Controil* archer = Controil::instance;
-  if (!archer) return;
-  const Vec3 at = archer->object().transform().position();
-  engine().destroy(&archer->object());
+  if (Controil* archer = Controil::instance) replaceArcher(*archer);
+}
+
+void Uimanager::replaceArcher(Controil& archer) {
+  const Vec3 at = archer.object().transform().position();
+  engine().destroy(&archer.object());
   int s = characterIndex(engine::PersistentStore::current().get(keys::SelectPlayer));
   if (s >= static_cast<int>(makeplayer.size())) {
     engine::Log::warning("the scene has " + std::to_string(makeplayer.size()) + " archers, none for character " +

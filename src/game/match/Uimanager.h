@@ -9,6 +9,8 @@
 
 namespace game {
 
+class Controil;
+
 // The match controller of the game scene: whether the match runs, the score and
 // its labels, the hit-point bar, the start of play with the one-time hint, and
 // the sound switch.
@@ -53,6 +55,7 @@ class Uimanager : public engine::Component {
   void sitBtn();
   // Puts an archer of the stored choice ("SelectPlayer") where the current one stands.
   void replaceArcher();
+  void replaceArcher(Controil& archer);
 
   // The how-to-play hint is up (it holds time still until it is closed).
   bool hintShown() const { return hintShown_; }

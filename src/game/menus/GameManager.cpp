@@ -38,16 +38,23 @@ void GameManager::start() {
   if (engine::Text* t = totalCash.get()) t->setText(std::to_string(store().get(keys::TotalCash)));
   if (engine::Text* t = highScore.get()) t->setText(std::to_string(store().get(keys::scoreMax)));
   engine::LocationInterstitialService::instance().Prepare(kPause);
-  // After every start of the scene's objects, so the archer is there to compare.
-  invoke("matchArcherToChoice", 0, &GameManager::matchArcherToChoice);
+  // Now, in the scene's first frame, so the first picture shows the stored character.
+  matchArcherToChoice();
 }
 
 void GameManager::matchArcherToChoice() {
+  // The scene's archer may not have started yet (and so not be Controil::instance).
   Controil* archer = Controil::instance;
+  if (!archer)
+    for (Controil* c : engine().activeComponents<Controil>())
+      if (c->isLive() && !c->object().isDestroyed()) {
+        archer = c;
+        break;
+      }
   Uimanager* ui = Uimanager::instance;
   if (!archer || !ui || archer->isdie) return;
   const bool blade = store().get(keys::SelectPlayer) != 0;
-  if (archer->bladePlayerBool != blade) ui->replaceArcher();
+  if (archer->bladePlayerBool != blade) ui->replaceArcher(*archer);
 }
 
 void GameManager::playerImageFun() {

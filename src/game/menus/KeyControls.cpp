@@ -18,12 +18,13 @@ bool shown(const GameManager::Object& o) {
 
 void KeyControls::describe(engine::TypeBuilder<KeyControls>& t) { t.field("pauseButton", &KeyControls::pauseButton); }
 
-bool KeyControls::pauseButtonPressable() const {
+bool KeyControls::pauseButtonPressable(bool beneathCards) const {
   const engine::SceneObject* button = pauseButton.get();
   const engine::UISystem* ui = engine().system<engine::UISystem>();
   if (!button || !ui || !button->activeInHierarchy()) return false;
   // A press at its centre must land on it (or on its label), not on what covers it.
-  const engine::SceneObject* hit = ui->hitTest(ui->screenCenter(*button));
+  const engine::Vec2 at = ui->screenCenter(*button);
+  const engine::SceneObject* hit = beneathCards ? ui->hitTestBeneathModal(at) : ui->hitTest(at);
   for (; hit; hit = hit->parent())
     if (hit == button) return true;
   return false;
@@ -36,8 +37,10 @@ bool KeyControls::adCardUp() const {
 
 void KeyControls::update() {
   const engine::Keys& keys = engine().keys();
+  // An advertisement card over the match does not keep the focus pause away:
+  // the player comes back to the pause panel once the card is gone.
   if (keys.focusLostThisFrame && engine::Settings::getBool("pause.onFocusLoss", true))
-    if (GameManager* gm = GameManager::instance; gm && pauseButtonPressable()) gm->pauseQuietly();
+    if (GameManager* gm = GameManager::instance; gm && pauseButtonPressable(adCardUp())) gm->pauseQuietly();
   for (const std::string& key : keys.pressedThisFrame) {
     if (key == "Escape") escape();
     else if (key == "P") togglePause();

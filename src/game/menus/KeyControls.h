@@ -9,8 +9,9 @@ namespace game {
 // without an advertisement (the setting "pause.onFocusLoss", true by default,
 // turns that off). A key or focus pause is taken only where the pause button
 // itself could be pressed now (shown, and not covered by the how-to-play hint
-// or an advertisement card), and then goes through GameManager::pauseBtn with
-// its own refusals. While an advertisement card is up no key does anything.
+// or, for a key, an advertisement card), and then goes through
+// GameManager::pauseBtn with its own refusals. While an advertisement card is
+// up no key does anything, but losing the focus still pauses beneath it.
 class KeyControls : public engine::Component {
   QUIVER_COMPONENT(KeyControls)
  public:
@@ -24,7 +25,9 @@ class KeyControls : public engine::Component {
   void escape();
   void togglePause();
   bool adCardUp() const;
-  bool pauseButtonPressable() const;
+  // The pause button could be pressed now (with `beneathCards`: were no
+  // advertisement card up).
+  bool pauseButtonPressable(bool beneathCards = false) const;
 };
 
 }  // namespace game

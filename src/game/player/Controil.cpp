@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/ui/UISystem.h"
 #include "engine/store/PersistentStore.h"
 #include "game/GameMath.h"
 #include "game/Knockback.h"
@@ -164,7 +165,13 @@ void Controil::updateGuide() {
 
 void Controil::aim() {
   Uimanager* ui = Uimanager::instance;
-  if (!ui || !ui->isPlay) return;
+  if (!ui || !ui->isPlay) {
+    playing_ = false;
+    return;
+  }
+  // The first frame this archer plays: a press held since before takes the bow from here.
+  const bool playBegins = !playing_;
+  playing_ = true;
   engine::Engine& e = engine();
   const engine::Pointer& pointer = e.pointer();
   engine::Camera* camera = engine::Camera::main();
@@ -174,17 +181,26 @@ void Controil::aim() {
   engine::Transform* marker = PointCheck.get();
   if (marker) marker->setPosition(pos);
   if (isdie) return;
-  if (!inAimingArea(pointer.position, e.screenWidth(), e.screenHeight())) return;
+  if (!inAimingArea(pointer.position, e.screenWidth(), e.screenHeight())) {
+    // A release out here shoots nothing, and the press it ends draws no more.
+    if (pointer.releasedThisFrame) getdown = false;
+    return;
+  }
   if (!marker) return;
   const Vec2 here(marker->position().x, marker->position().y);
 
-  if (pointer.pressedThisFrame) {
+  const engine::UISystem* uiSystem = e.system<engine::UISystem>();
+  const bool heldIntoPlay = playBegins && pointer.down && !pointer.pressedThisFrame && !getdown &&
+                            !(uiSystem && uiSystem->pressOverUI());
+  if (pointer.pressedThisFrame || heldIntoPlay) {
     pointst = here;
     getdown = true;
     if (engine::Transform* arm = parent.get())
       arm->setLocalEulerAngles(Vec3(0, 0, AngleBetweenVector2(pointst, pointst - Vec2(1, 0)) - 180));
   }
-  if (pointer.releasedThisFrame) {
+  // Only a press that drew the bow shoots: not one that began before play or
+  // outside the aiming area.
+  if (pointer.releasedThisFrame && getdown) {
     getdown = false;
     const float d = glm::distance(pointst, here);
     speed = std::clamp(4 * d, 1.f, 11.f);

@@ -70,7 +70,8 @@ class Controil : public engine::Component {
   float focere = 50;
   float focereposition = 1;
   engine::Vec2 pointst{0, 0};
-  bool getdown = false;
+  bool getdown = false;  // a press drew the bow and is still held
+  bool playing_ = false;  // isPlay was true in this archer's last frame tick
   engine::Vec3 pos{0, 0, 0};
   uint64_t shotFrame_ = UINT64_MAX;
   engine::Vec3 shotFrom_{0, 0, 0};

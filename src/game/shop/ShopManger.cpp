@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/ui/Notice.h"
 #include "engine/render/ui/Text.h"
 #include "engine/store/PersistentStore.h"
 #include "game/GameMath.h"
@@ -101,15 +102,50 @@ void ShopManger::buy(const char* keyPrefix, int val) {
   if (val >= 0 && val <= 3 && val < static_cast<int>(price.size())) {
     const int cost = price[static_cast<size_t>(val)];
     const std::string owned = keyPrefix + std::to_string(val + 1);
+    const int cash = store().get(keys::TotalCash);
     // What is owned is not paid for again.
-    if (store().get(owned) != 1 && store().get(keys::TotalCash) >= cost) {
+    if (store().get(owned) != 1 && cash >= cost) {
       store().set(owned, 1);
-      store().set(keys::TotalCash, saturatedSum(store().get(keys::TotalCash), -static_cast<int64_t>(cost)));
+      store().set(keys::TotalCash, saturatedSum(cash, -static_cast<int64_t>(cost)));
+    } else if (store().get(owned) != 1) {
+      const std::vector<Object>& buttons = keyPrefix == std::string(keys::RibbonBuyedPrefix) ? ribbonBuy : bladeBuy;
+      refuse(static_cast<size_t>(val) < buttons.size() ? buttons[static_cast<size_t>(val)] : Object(), cost, cash);
     }
   }
   if (GameManager* menus = GameManager::instance)
     if (engine::Text* label = menus->totalCash.get()) label->setText(std::to_string(store().get(keys::TotalCash)));
   offBuyBtn();
+}
+
+void ShopManger::refuse(const Object& button, int cost, int cash) {
+  engine::showNotice(engine(), "Not enough cash: " + std::to_string(cost) + " needed, you have " +
+                                   std::to_string(cash));
+  // The labels a flash still runs on get their own colour back before the next one.
+  ++flashEpoch_;
+  for (auto& [label, colour] : flashed_)
+    if (engine::Text* t = label.get()) t->setColor(colour);
+  flashed_.clear();
+  auto take = [&](engine::Text* t) {
+    if (t) flashed_.emplace_back(engine::Handle<engine::Text>(t), t->color());
+  };
+  if (GameManager* menus = GameManager::instance) take(menus->totalCash.get());
+  if (engine::SceneObject* b = button.get())
+    for (engine::SceneObject* child : b->children()) take(child->getComponent<engine::Text>());
+  startRoutine(flashRefused(flashEpoch_));
+}
+
+engine::Routine ShopManger::flashRefused(int epoch) {
+  // Unscaled: the shop may be open while time stands still.
+  for (int i = 0; i < kFlashes * 2; ++i) {
+    if (epoch != flashEpoch_) co_return;
+    for (auto& [label, colour] : flashed_)
+      if (engine::Text* t = label.get()) t->setColor(i % 2 == 0 ? kRefusedColour : colour);
+    co_await engine::waitUnscaled(kFlashSeconds);
+  }
+  if (epoch != flashEpoch_) co_return;
+  for (auto& [label, colour] : flashed_)
+    if (engine::Text* t = label.get()) t->setColor(colour);
+  flashed_.clear();
 }
 
 void ShopManger::buyBtnRibbon(int val) { buy(keys::RibbonBuyedPrefix, val); }

@@ -1,7 +1,9 @@
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "engine/data/Fields.h"
+#include "engine/render/ui/Text.h"
 
 namespace game {
 
@@ -37,8 +39,19 @@ class ShopManger : public engine::Component {
 
  private:
   void buy(const char* keyPrefix, int val);
+  // A purchase the cash does not cover: a short notice, and the cash and the
+  // item's price flash red; nothing is charged.
+  void refuse(const Object& button, int cost, int cash);
+  engine::Routine flashRefused(int epoch);
   void select(const char* key, std::vector<Object>& markers, int val);
   void markWorn(std::vector<Object>& markers, int val);
+
+  static constexpr int kFlashes = 3;
+  static constexpr float kFlashSeconds = 0.12f;
+  static constexpr engine::Color kRefusedColour{0.93f, 0.16f, 0.16f, 1};
+  // The labels flashing and their own colours.
+  std::vector<std::pair<engine::Handle<engine::Text>, engine::Color>> flashed_;
+  int flashEpoch_ = 0;
 };
 
 }  // namespace game

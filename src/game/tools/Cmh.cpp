@@ -1,5 +1,8 @@
 #include "game/tools/Cmh.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -59,6 +62,26 @@ bool holdsEarlierPictures(const fs::path& folder) {
   return false;
 }
 
+// Whether `folder` really leads inside `data` once every link on the way is
+// followed (the part that does not exist yet is taken as written); else why not.
+bool leadsInside(const fs::path& folder, const fs::path& data, std::string& why) {
+  std::error_code ec;
+  const fs::path realData = fs::canonical(data, ec);
+  if (ec) {
+    why = "cannot examine the data folder " + data.string() + ": " + ec.message();
+    return false;
+  }
+  const fs::path real = fs::weakly_canonical(folder, ec);
+  if (ec) {
+    why = "cannot examine the folder " + folder.string() + ": " + ec.message();
+    return false;
+  }
+  auto [d, f] = std::mismatch(realData.begin(), realData.end(), real.begin(), real.end());
+  if (d == realData.end()) return true;
+  why = "the folder " + folder.string() + " leads outside the data folder (to " + real.string() + ")";
+  return false;
+}
+
 }  // namespace
 
 std::string Cmh::fileName(const std::string& folder, uint64_t frame) {
@@ -87,9 +110,17 @@ void Cmh::prepare() {
     where = resolveFolder(data, "ScreenshotFolder");
   }
   dir_ = where;
-  usable_ = engine::Platform::current().createFolders(dir_);
+  const fs::path dataPath = data.empty() ? fs::path(".") : fs::path(data);
+  std::error_code ec;
+  // A data folder that cannot be used has been reported by the saved state.
+  if (!fs::is_directory(dataPath, ec) || ::access(dataPath.c_str(), W_OK | X_OK) != 0) return;
+  // A link inside the data folder must not take the pictures elsewhere: the
+  // folder is checked before it is made (nothing is made outside) and after.
+  std::string why;
+  usable_ = leadsInside(dir_, dataPath, why) && engine::Platform::current().createFolders(dir_, &why) &&
+            leadsInside(dir_, dataPath, why);
   if (!usable_) {
-    warnOnce(dir_, "screen recorder: cannot make the folder " + dir_ + "; no pictures are taken");
+    warnOnce(dir_, "screen recorder: " + why + "; no pictures are taken");
     return;
   }
   // Pictures of an earlier run stay: this run writes beside them, in a folder of its own.
@@ -101,8 +132,9 @@ void Cmh::moveToRunFolder() {
   std::string sub = (fs::path(base) / runStamp()).string();
   std::error_code ec;
   for (int n = 2; fs::exists(sub, ec); ++n) sub = (fs::path(base) / (runStamp() + " (" + std::to_string(n) + ")")).string();
-  if (!engine::Platform::current().createFolders(sub)) {
-    warnOnce(sub, "screen recorder: cannot make the folder " + sub + "; no pictures are taken");
+  std::string why;
+  if (!engine::Platform::current().createFolders(sub, &why)) {
+    warnOnce(sub, "screen recorder: " + why + "; no pictures are taken");
     usable_ = false;
     return;
   }

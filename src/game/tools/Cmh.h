@@ -8,7 +8,8 @@ namespace game {
 
 // Saves pictures of the screen: one at once when recording is switched on,
 // then one every 2 s of game time while it stays on, named by frame count.
-// The folder is a relative path under the data folder; a folder that holds
+// The folder is a relative path under the data folder, and where it really
+// leads (every link followed) stays inside the real data folder; a folder that holds
 // pictures of an earlier run gets a subfolder for this run, named by the time
 // the run began, so no earlier picture is written over.
 class Cmh : public engine::Component {

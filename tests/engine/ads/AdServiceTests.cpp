@@ -296,6 +296,22 @@ TEST_F(Ads, ADestroyedServiceDropsWhatItOwesWithoutCallingAnyone) {
   EXPECT_TRUE(loggedContaining("2 result(s) owed"));
 }
 
+// At the run's orderly end a video still up is how the player left: the
+// dropped result is recorded and logged, not warned about.
+TEST_F(Ads, AnOrderlyEndWithAVideoUpDropsItsResultWithoutAWarning) {
+  auto* ads = addService<RewardedVideoService>();
+  step(6);
+  ads->ShowRewardedVideo("shown", [](VideoResult) {});
+  ASSERT_TRUE(ads->showing());
+  Platform::current().setRunEnding();
+  Log::clear();
+  engine().destroy(&ads->object());
+  step();
+  EXPECT_TRUE(recorded("RewardedVideo", "Result shown dropped: service destroyed"));
+  ASSERT_TRUE(loggedContaining("1 result(s) owed"));
+  for (const auto& line : Log::lines()) EXPECT_NE(line.level, LogLevel::Warning) << line.text;
+}
+
 TEST_F(Ads, DefaultVideoIsReadyOnceLoadedAndNotWhileUp) {
   auto* ads = addService<RewardedVideoService>();
   step();

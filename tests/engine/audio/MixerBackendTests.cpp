@@ -52,7 +52,6 @@ class MixerWorker : public testing_support::EngineFixture {
     mixer = MixerAudioBackend::open(&error);
     if (!mixer) GTEST_SKIP() << "no audio device: " << error;
   }
-  void TearDown() override { SoundClip::setCacheFolder(""); }
   static std::shared_ptr<SoundClip> load(const std::string& note) {
     std::string error;
     auto clip = SoundClip::fromJson(note, Json::parse(R"({"layers": [{"wave": "triangle", "note": ")" + note +
@@ -90,21 +89,6 @@ TEST_F(MixerWorker, ClipsLoadedWhileItIsOpenAreMadeOnItsThreadOnceEach) {
   auto later = load("A5");
   EXPECT_FALSE(later->ready());
   EXPECT_EQ(SoundClip::synthesisCount(), closed) << "a closed mixer takes no more clips";
-}
-
-// The worker logs nothing itself: a cache folder it cannot write is told on
-// the game thread, when the clip is first played.
-TEST_F(MixerWorker, AWarningFromTheWorkerIsToldWhenTheClipIsPlayed) {
-  const std::filesystem::path blocker =
-      std::filesystem::temp_directory_path() / ("quiver-mixer-cache-" + std::to_string(::getpid()));
-  std::ofstream(blocker.string()) << "a file where the folder should be";
-  SoundClip::setCacheFolder((blocker / "sounds").string());
-  auto clip = load("A4");
-  ASSERT_TRUE(becomesReady(*clip));
-  EXPECT_FALSE(loggedContaining("sounds cannot be kept in"));
-  mixer->play(0, clip, 1.f, false, *engine().createObject("S", nullptr));
-  EXPECT_TRUE(loggedContaining("sounds cannot be kept in"));
-  std::filesystem::remove(blocker);
 }
 
 }  // namespace

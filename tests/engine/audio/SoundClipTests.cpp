@@ -200,10 +200,15 @@ uint64_t fingerprint(const std::vector<int16_t>& samples) {
   return h;
 }
 
-// The samples of every shipped clip, exactly as the synthesis has always made
-// them: a clip made when it is first heard is the same clip, to the bit. (A
-// change to the synthesis that raises kSynthesisVersion changes these too.)
-TEST(ShippedSounds, SamplesAreExactlyThoseTheSynthesisHasAlwaysMade) {
+// A lock against unintended change, not a test of correctness: these counts
+// and fingerprints are simply what the synthesis made when they were recorded
+// (this test prints the new ones), so any change to a shipped clip's samples
+// fails here, and a clip made when it is first heard is the same clip to the
+// bit. Whether a clip is right is checked above (length, loudness, peaks, a
+// clean start, the loop's seam) and by the synthesis tests. After a change
+// that is meant (a clip's data, or the synthesis with kSynthesisVersion
+// raised), listen to it, then record the printed values here.
+TEST(ShippedSounds, LockedSamplesChangeOnlyOnPurpose) {
   struct Expect {
     const char* name;
     size_t count;
@@ -225,7 +230,8 @@ TEST(ShippedSounds, SamplesAreExactlyThoseTheSynthesisHasAlwaysMade) {
     ASSERT_TRUE(clip) << error;
     EXPECT_FLOAT_EQ(clip->length(), static_cast<float>(e.count) / SoundClip::kSampleRate) << e.name;
     EXPECT_EQ(clip->samples().size(), e.count) << e.name;
-    EXPECT_EQ(fingerprint(clip->samples()), e.fingerprint) << e.name << ": 0x" << std::hex << fingerprint(clip->samples());
+    EXPECT_EQ(fingerprint(clip->samples()), e.fingerprint)
+        << e.name << " changed; if that is meant, record 0x" << std::hex << fingerprint(clip->samples());
   }
 }
 
@@ -277,108 +283,5 @@ TEST(ShippedSounds, ABadClipFileNamesTheFileAndTheClip) {
   fs::remove_all(root);
 }
 
-
-// Synthesised clips kept in a cache folder between runs.
-class SoundCache : public testing_support::EngineFixture {
- protected:
-  SoundCache() {
-    folder_ = std::filesystem::temp_directory_path() / ("quiver-sound-cache-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder_);
-  }
-  ~SoundCache() override {
-    SoundClip::setCacheFolder("");
-    std::filesystem::remove_all(folder_);
-  }
-  static constexpr const char* kBeep =
-      R"({"layers": [{"wave": "square", "note": "A4", "duration": 0.05}], "echo": {"delay": 0.02}})";
-  std::vector<int16_t> load(const char* json) {
-    std::string err;
-    auto clip = SoundClip::fromJson("beep", Json::parse(json), err);
-    EXPECT_TRUE(clip) << err;
-    return clip ? clip->samples() : std::vector<int16_t>{};
-  }
-  std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  void writeAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  std::filesystem::path folder_;
-};
-
-TEST_F(SoundCache, KeptSamplesAreReadBackAndBadFilesAreMadeAnew) {
-  const std::vector<int16_t> fresh = load(kBeep);  // no cache folder yet
-  ASSERT_FALSE(fresh.empty());
-  SoundClip::setCacheFolder(folder_.string());
-  const std::string path = SoundClip::cachePath(Json::parse(kBeep));
-  ASSERT_EQ(std::filesystem::path(path).parent_path(), folder_);
-
-  // The first load synthesises and keeps the samples.
-  EXPECT_EQ(load(kBeep), fresh);
-  const std::string kept = readAll(path);
-  ASSERT_EQ(kept.size(), 24 + 2 * fresh.size());
-
-  // A kept file is what the next load returns: a changed sample shows it was read.
-  std::string marked = kept;
-  marked[24] = 0x34, marked[25] = 0x12;
-  writeAll(path, marked);
-  EXPECT_EQ(load(kBeep)[0], 0x1234);
-
-  struct Case {
-    const char* what;
-    std::function<std::string(const std::string&)> damage;
-  } cases[] = {
-      {"cut short", [](const std::string& b) { return b.substr(0, b.size() - 1); }},
-      {"longer", [](const std::string& b) { return b + "x"; }},
-      {"empty", [](const std::string&) { return std::string(); }},
-      {"header only", [](const std::string& b) { return b.substr(0, 24); }},
-      {"another format", [](const std::string& b) { return "RIFF" + b.substr(4); }},
-      {"another definition's", [](const std::string& b) {
-         std::string o = b;
-         o[8] ^= 1;
-         return o;
-       }},
-      {"a huge count", [](const std::string& b) {
-         std::string o = b;
-         o[23] = 0x7f;
-         return o;
-       }},
-      {"whole, but not the definition's length", [](const std::string& b) {
-         // One sample fewer, its count to match: the clip's length would not be its samples'.
-         std::string o = b.substr(0, b.size() - 2);
-         uint64_t count = 0;
-         for (int i = 0; i < 8; ++i) count |= static_cast<uint64_t>(static_cast<unsigned char>(o[16 + i])) << (8 * i);
-         --count;
-         for (int i = 0; i < 8; ++i) o[16 + i] = static_cast<char>((count >> (8 * i)) & 0xff);
-         return o;
-       }},
-  };
-  for (const Case& c : cases) {
-    writeAll(path, c.damage(kept));
-    EXPECT_EQ(load(kBeep), fresh) << c.what;
-    EXPECT_EQ(readAll(path), kept) << c.what << ": written anew";
-  }
-  // An edited definition is a different clip, kept under another name.
-  const char* longer = R"({"layers": [{"wave": "square", "note": "A4", "duration": 0.06}], "echo": {"delay": 0.02}})";
-  EXPECT_NE(SoundClip::cachePath(Json::parse(longer)), path);
-  EXPECT_NE(load(longer).size(), fresh.size());
-  // A bad definition is refused before any cache is looked at.
-  std::string err;
-  EXPECT_FALSE(SoundClip::fromJson("bad", Json::parse(R"({"layers": []})"), err));
-  EXPECT_FALSE(err.empty());
-  // Nothing half-written is left behind.
-  for (auto& entry : std::filesystem::directory_iterator(folder_))
-    EXPECT_EQ(entry.path().extension(), ".pcm") << entry.path();
-}
-
-TEST_F(SoundCache, AFolderThatCannotBeWrittenStillGivesTheSound) {
-  const std::vector<int16_t> fresh = load(kBeep);
-  std::ofstream(folder_.string()) << "a file where the folder should be";
-  SoundClip::setCacheFolder((folder_ / "sounds").string());
-  EXPECT_EQ(load(kBeep), fresh);
-  EXPECT_TRUE(loggedContaining("sounds cannot be kept in"));
-  std::filesystem::remove(folder_);
-}
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <type_traits>
+
 #include "EngineFixture.h"
 #include "engine/core/Singleton.h"
 
@@ -9,6 +12,9 @@ namespace {
 
 class Marker : public Component {
   QUIVER_COMPONENT(Marker)
+};
+class OtherMarker : public Component {
+  QUIVER_COMPONENT(OtherMarker)
 };
 
 class Handles : public testing_support::EngineFixture {};
@@ -31,12 +37,29 @@ TEST_F(Handles, TestFalseOnceTheTargetIsGone) {
   EXPECT_TRUE(Handle<SceneObject>(b));
 }
 
+// A handle whose id names something of another type than its own (no
+// constructor makes one: the id is written in directly).
+template <class T>
+Handle<T> handleTo(HandleId id) {
+  Handle<T> h;
+  static_assert(sizeof h == sizeof id && std::is_trivially_copyable_v<Handle<T>>);
+  std::memcpy(static_cast<void*>(&h), &id, sizeof id);
+  return h;
+}
+
 TEST_F(Handles, WrongTypeResolvesToNull) {
   auto* a = engine().createObject("A");
-  Handle<Component> h(a->addComponent<Marker>());
-  EXPECT_NE(h.get(), nullptr);
-  Handle<SceneObject> none;
-  EXPECT_FALSE(none);
+  auto* marker = a->addComponent<Marker>();
+  auto* other = a->addComponent<OtherMarker>();
+  EXPECT_EQ(handleTo<SceneObject>(marker->handleId()).get(), nullptr) << "a component is no object";
+  EXPECT_EQ(handleTo<Marker>(a->handleId()).get(), nullptr) << "an object is no component";
+  EXPECT_EQ(handleTo<Component>(a->handleId()).get(), nullptr) << "an object is no component";
+  EXPECT_EQ(handleTo<Marker>(other->handleId()).get(), nullptr) << "another component type";
+  EXPECT_FALSE(handleTo<Marker>(other->handleId()));
+  // The same ids under their own types resolve.
+  EXPECT_EQ(handleTo<SceneObject>(a->handleId()).get(), a);
+  EXPECT_EQ(handleTo<Marker>(marker->handleId()).get(), marker);
+  EXPECT_EQ(handleTo<Component>(other->handleId()).get(), other);
 }
 
 TEST_F(Handles, RemovedComponentHandleTestsFalseAtOnce) {

@@ -173,6 +173,20 @@ TEST_F(PlatformRecords, FoldersAreCreatedWithTheirParents) {
   EXPECT_FALSE(platform().createFolders((dir / "file" / "sub").string()));
   EXPECT_TRUE(loggedContaining("cannot create the folder"));
   EXPECT_FALSE(platform().createFolders(""));
+
+  // Folders that cannot even be examined: false and the reason, never an exception.
+  fs::create_symlink("loop", dir / "loop");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a link to itself", (dir / "loop").string()},
+      {"inside a link loop", (dir / "loop" / "sub").string()},
+      {"a name too long", (dir / std::string(300, 'n')).string()},
+  };
+  for (const auto& [what, path] : cases) {
+    SCOPED_TRACE(what);
+    std::string why;
+    EXPECT_FALSE(platform().createFolders(path, &why));
+    EXPECT_NE(why.find("cannot create the folder " + path + ": "), std::string::npos) << why;
+  }
   fs::remove_all(dir);
 }
 

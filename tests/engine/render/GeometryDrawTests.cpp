@@ -160,6 +160,30 @@ TEST(GeometryDraw, EveryShapeDrawsThePixelsOfItsBlendedTriangles) {
   }
 }
 
+// Points far off any screen (a huge scale, a camera of tiny size) become pixels
+// without a float-to-int conversion that overflows: what is on screen is drawn.
+TEST(GeometryDraw, ShapesReachingFarOffTheScreenDrawWhatIsOnIt) {
+  const Vec2 far[] = {{-1e12f, 10}, {1e12f, 50}};
+  SoftwareScreen screen(kW, kH);
+  ASSERT_TRUE(screen.ok()) << SDL_GetError();
+  GeometryBatch batch;
+  batch.rect(far[0], far[1], kRed);                         // a band across the whole screen
+  batch.rect({-3e38f, -3e38f}, {3e38f, 5}, kRed);           // the bottom rows, from beyond a float's reach
+  background(screen.renderer());
+  batch.draw(screen.renderer(), kH);
+  screen.flush();
+  // Under the sanitizers a conversion that overflowed would stop here; and
+  // nothing is drawn beside the bands (rows 0 to 4 and 10 to 49 from the bottom).
+  int stray = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const SDL_Color c = screen.at(x, y);
+      const int row = kH - 1 - y;
+      stray += c.r == 255 && c.g == 0 && c.b == 0 && !(row < 5 || (row >= 10 && row < 50));
+    }
+  EXPECT_EQ(stray, 0);
+}
+
 // The shortcut follows SDL's software renderer drawing batch pixels 1:1: with
 // a scale the renderer rasterises the scaled triangles, and every shape comes
 // out as its triangles drawn plainly on that renderer.

@@ -125,6 +125,24 @@ TEST_F(Projection, RenderedGeometryMatchesTheProjectedPointsAndFeathersOutside) 
   }
 }
 
+TEST_F(Projection, AShakeMovesWhatIsDrawnButNotWhatAPixelMapsTo) {
+  addSprite("Box", R"({"shapes": [{"type": "rect", "size": [2, 2], "fill": "#ff0000"}]})");
+  auto drawnX = [&] {
+    GeometryBatch batch;
+    batch.featherPixels = 0;
+    RenderSystem::buildWorld(engine(), camera, 1000, 1000, batch);
+    float minX = 1e9f;
+    for (auto& v : batch.vertices) minX = std::min(minX, v.x);
+    return minX;
+  };
+  const float still = drawnX();
+  const Vec3 under = camera->screenToWorld({700, 300});
+  camera->shake = {0.25f, 0};
+  EXPECT_NEAR(drawnX(), still + 25.f, 1e-3f) << "a quarter unit: 25 pixels";
+  EXPECT_EQ(camera->screenToWorld({700, 300}), under);
+  EXPECT_EQ(camera->worldToScreen({1, 1, 0}), Vec2(600, 600));
+}
+
 TEST_F(Projection, SpriteSeenEdgeOnHasNoArea) {
   SpriteRenderer* r = addSprite("Corner", kCorner);
   r->object().transform().setLocalEulerAngles({0, 90, 0});

@@ -1,7 +1,10 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -440,19 +443,58 @@ TEST_F(StoreFile, WhatCannotBeReadAsAFileIsLeftAloneAndTheRunKeepsItsStateInMemo
   }
 }
 
-TEST_F(StoreFile, ACorruptFileThatCannotBeMovedIsKeptAndNotWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
-  writeText(file, "garbage");
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-  {
-    PersistentStore s(dir);
-    EXPECT_FALSE(s.persistent());
-    EXPECT_TRUE(loggedContaining("could not be moved aside"));
-    s.set("TotalCash", 1);
-    s.save();
+// Runs `check` as a user who is bound by file permissions: this process when
+// it is not root; as root (CI), a child process that becomes "nobody" after
+// `folder` was given to that user. What `check` returns is "" or what failed.
+std::string asUnprivilegedOwnerOf(const fs::path& folder, const std::function<std::string()>& check) {
+  if (geteuid() != 0) return check();
+  const passwd* nobody = getpwnam("nobody");
+  const uid_t uid = nobody ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody ? nobody->pw_gid : 65534;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (lchown(e.path().c_str(), uid, gid) != 0) return "cannot give " + e.path().string() + " away";
+  if (lchown(folder.c_str(), uid, gid) != 0) return "cannot give " + folder.string() + " away";
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string failed = setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 ? check()
+                                                                                             : "cannot become nobody";
+    if (failed.empty() && geteuid() == 0) failed = "still root";
+    (void)!write(fds[1], failed.data(), failed.size());
+    _exit(0);
   }
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  close(fds[1]);
+  std::string failed;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) failed.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed += " (the unprivileged run did not end normally)";
+  if (lchown(folder.c_str(), 0, 0) != 0) failed += " (cannot take the folder back)";
+  return failed;
+}
+
+TEST_F(StoreFile, ACorruptFileThatCannotBeMovedIsKeptAndNotWritten) {
+  writeText(file, "garbage");
+  const std::string failed = asUnprivilegedOwnerOf(dir, [&]() -> std::string {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    std::string failed;
+    {
+      PersistentStore s(dir);
+      if (s.persistent()) failed += "the store writes the file; ";
+      if (!loggedContaining("could not be moved aside")) failed += "no warning that the file could not be moved; ";
+      s.set("TotalCash", 1);
+      s.save();
+    }
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    return failed;
+  });
+  EXPECT_EQ(failed, "");
   EXPECT_EQ(readText(file), "garbage");
+  EXPECT_EQ(listFolder(dir), std::vector<std::string>{"store.json"});
 }
 
 TEST_F(StoreFile, AFailingDiskWarnsOnceAndIsRetried) {

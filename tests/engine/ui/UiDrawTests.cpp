@@ -225,14 +225,68 @@ TEST_F(UiDraw, WrappedTextBreaksAtTheRectWidth) {
 // A text that is gone gives its texture back.
 TEST_F(UiDraw, TexturesOfRemovedTextsAreFreed) {
   auto* root = canvas("Canvas");
-  auto* label = element(root, "Label", {960, 540}, {800, 200});
-  label->addComponent<Text>()->setText("Bye");
+  auto label = [&](const std::string& name, float y) {
+    auto* text = element(root, name, {960, y}, {800, 100})->addComponent<Text>();
+    text->setText(name);
+    return text;
+  };
+  label("Stays", 200);
+  Text* removed = label("Removed", 500);
+  Text* destroyed = label("Destroyed", 800);
   frame();
-  engine().destroy(label);
+  ASSERT_EQ(ui().textTextureCount(), 3u);
+  removed->object().removeComponent(removed);
+  engine().destroy(&destroyed->object());
   frame();
   frame();
-  // Nothing left to observe but leaks and use after free, which the sanitizer build checks.
-  SUCCEED();
+  EXPECT_EQ(ui().textTextureCount(), 1u) << "only the label still shown keeps its texture";
+}
+
+}  // namespace
+
+namespace {
+
+// What one text may ask of the renderer: its characters and its picture's
+// size are bounded, each with one warning a text, and the frame goes on.
+TEST_F(UiDraw, AHugeTextIsCutOrNotDrawnWithOneWarning) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int fontSize;
+    bool wrap;
+    std::string warning;  // "" : drawn whole, no warning
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"ordinary", "Quiver", 60, false, "", true},
+      {"10,000 characters, small", std::string(10000, 'W'), 20, true, "has more than 2000 characters", true},
+      {"1,000 characters at size 512, unwrapped", std::string(1000, 'W'), 512, false, "pixels at size", false},
+      {"1,500 characters at size 512, wrapped", std::string(1500, 'W'), 512, true, "pixels at size", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Log::clear();
+    SceneObject* root = canvas("C", 0);
+    auto* label = element(root, "Label", {960, 540}, {1600, 800});
+    auto* text = label->addComponent<Text>();
+    text->setText(c.text);
+    text->fontSize = c.fontSize;
+    text->wrap = c.wrap;
+    text->setColor({1, 1, 1, 1});
+    frame();
+    frame();
+    int warnings = 0;
+    for (const auto& line : Log::lines()) warnings += line.level == LogLevel::Warning;
+    EXPECT_EQ(warnings, c.warning.empty() ? 0 : 1) << "once a text, not once a frame";
+    if (!c.warning.empty()) {
+      EXPECT_TRUE(loggedContaining("UI: the text of C/Label "));
+      EXPECT_TRUE(loggedContaining(c.warning));
+    }
+    EXPECT_EQ(countWhere({0, 0, kWidth, kHeight}, [](SDL_Color p) { return p.r > 128; }) > 0, c.drawn);
+    EXPECT_LE(text->textureRenders(), 1);
+    engine().destroy(root);
+    frame();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/platform/Ads.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/ui/Text.h"
 #include "engine/store/PersistentStore.h"
 #include "game/ads/AdsAtStart.h"
 #include "game/ads/RewardVideo.h"
@@ -89,6 +90,36 @@ TEST_F(StartOfRun, TheStartVideoShowsThenPlusTwentyPaysTwentyOnce) {
   EXPECT_EQ(GameManager::instance->totalCash->text(), "20");
   stepSeconds(2);
   EXPECT_EQ(cash(), 20) << "paid once";
+}
+
+// What the card of a video says, from its start to its end.
+std::string cardWords() {
+  SceneObject* card = RewardedVideoService::current()->object().findChild("AdCard")->findChild("Card");
+  std::string words;
+  for (const char* part : {"Message", "Countdown"}) words += card->findChild(part)->getComponent<Text>()->text() + " | ";
+  return words;
+}
+
+TEST_F(StartOfRun, OnlyTheVideoThatPaysPromisesAReward) {
+  stepSeconds(1.2f);
+  ASSERT_TRUE(adCardUp()) << "the start video";
+  std::string said = cardWords();
+  stepSeconds(6);
+  said += cardWords();
+  EXPECT_EQ(said.find("eward"), std::string::npos) << said;
+  EXPECT_NE(said.find("video"), std::string::npos) << "it says what it is: " << said;
+  ASSERT_TRUE(closeAds(8));
+  EXPECT_EQ(cash(), 0);
+  stepSeconds(1.2f);
+  click("HUD/Menu/btnVideo");
+  ASSERT_TRUE(adCardUp());
+  said = cardWords();
+  stepSeconds(6);
+  said += cardWords();
+  EXPECT_NE(said.find("Reward earned"), std::string::npos) << said;
+  ASSERT_TRUE(closeAds(8));
+  stepSeconds(0.5f);
+  EXPECT_EQ(cash(), 20) << "and it keeps its promise";
 }
 
 TEST_F(StartOfRun, WithNoVideoReadyThePlayerIsToldSo) {

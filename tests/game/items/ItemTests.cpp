@@ -193,7 +193,11 @@ TEST_F(ItemsShot, AnArrowThroughAKillAllPickupStartsTheVolley) {
   EXPECT_FALSE(dropped) << "it broke up";
   EXPECT_EQ(count("Burst"), 1);
   stepSeconds(3.2f);
-  EXPECT_GE(count("VolleyArrow"), 30) << "the volley falls";
+  // Arrows that struck the corpse lying under the volley hang in its parts;
+  // how many do depends on how the corpse fell.
+  int fallen = 0;
+  for (auto* a : engine().allObjects()) fallen += a->name() == "VolleyArrow";
+  EXPECT_GE(fallen, 30) << "the volley falls";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "GameFixture.h"
@@ -8,6 +10,9 @@
 #include "engine/render/ui/Text.h"
 #include "engine/store/PersistentStore.h"
 #include "engine/render/ui/Canvas.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ui/UISystem.h"
 #include "game/match/Uimanager.h"
 #include "game/menus/GameManager.h"
 #include "game/player/Controil.h"
@@ -92,6 +97,7 @@ TEST_F(GameOver, ReplayBringsTheChosenArcherAndClearsTheField) {
   stepSeconds(4);
   Handle<SceneObject> dead(&Controil::instance->object());
 
+  ASSERT_TRUE(closeAds()) << "the game-over interstitial";
   ui().Replay();
   EXPECT_FALSE(ui().isPlay);
   EXPECT_EQ(ui().score, 0);
@@ -121,6 +127,7 @@ TEST_F(GameOver, ABeatingScoreIsSavedAtTheDeathAndCelebratedAfterTheCountUp) {
   stepSeconds(1);
   EXPECT_TRUE(logged("True"));
   EXPECT_EQ(ui().txtMaxScore->text(), "4 New Best");
+  EXPECT_EQ(GameManager::instance->gameoverBest->text(), "4") << "BEST agrees with the line beneath once stored";
   EXPECT_EQ(SoundManager::Instance->newBest->playCount(), 1);
   EXPECT_EQ(store().saveCount(), saves + 1) << "saved once";
 }
@@ -155,6 +162,80 @@ TEST_F(GameOver, TheNewBestBannerComesDownAtTheReplay) {
   EXPECT_FALSE(find("HUD/NewBest")->activeInHierarchy()) << "and stays down through the match";
 }
 
+TEST_F(GameOver, ThePausePanelCountsThisMatchsKillsFromTheReplayOn) {
+  GameManager::instance->enableAfterPlayBtn();  // as the play button's bindings do
+  for (int i = 0; i < 26; ++i) ui().UpdateScore();
+  Controil::instance->OnDie();
+  stepSeconds(4);
+  ASSERT_TRUE(closeAds()) << "the game-over interstitial";
+  click("HUD/PaneLost/btnPlay");
+  stepSeconds(1.2f);
+  ASSERT_TRUE(ui().isPlay);
+  ASSERT_TRUE(closeAds());
+  click("HUD/btnPause");
+  ASSERT_TRUE(GameManager::instance->pausePanel->activeSelf());
+  EXPECT_EQ(ui().scoreText->text(), "0") << "not the last match's 26";
+  EXPECT_EQ(ui().scoreText->text(), ui().txtScore->text());
+}
+
+// Presses around the second after Replay, while play has not begun again:
+// only a press that drew the bow shoots, and one held across the start of play
+// draws from where the pointer is then.
+TEST_F(GameOver, APressHeldIntoPlayDrawsFromThereAndOneThatNeverDrewShootsNothing) {
+  // A spot in the right-hand sixth that no button covers.
+  Vec2 beside(1800, -1);
+  for (float y = 40; y < 1080 && beside.y < 0; y += 40)
+    if (!engine().system<UISystem>()->hitTest(Vec2(1800, y))) beside.y = y;
+  ASSERT_GE(beside.y, 0.f);
+  struct Case {
+    const char* what;
+    float pressAfterReplay;    // seconds
+    float releaseAfterReplay;  // seconds
+    Vec2 pressAt, releaseAt;   // pixels
+    bool shoots;
+  } cases[] = {
+      {"pressed and released before play", 0.05f, 0.6f, {1350, 700}, {1080, 610}, false},
+      {"held across the start of play", 0.05f, 2.1f, {1350, 700}, {1080, 610}, true},
+      {"pressed beside the aiming area, released in it", 1.5f, 2.1f, beside, {1080, 610}, false},
+  };
+  Controil::instance->OnDie();
+  stepSeconds(4);
+  ASSERT_TRUE(closeAds()) << "the game-over interstitial";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    click("HUD/PaneLost/btnPlay");
+    ASSERT_FALSE(ui().isPlay);
+    ASSERT_NE(Controil::instance, nullptr);
+    Controil& archer = *Controil::instance;
+    Handle<SceneObject> nocked = archer.arrchy;
+    ASSERT_TRUE(nocked);
+    stepSeconds(c.pressAfterReplay);
+    ASSERT_EQ(engine().system<UISystem>()->hitTest(c.pressAt), nullptr) << "a press on the field";
+    pointerDown(c.pressAt);
+    step();
+    stepSeconds(c.releaseAfterReplay - c.pressAfterReplay);
+    ASSERT_EQ(ui().isPlay, c.releaseAfterReplay > 1.1f);
+    pointerMove(c.releaseAt);
+    step();
+    pointerUp();
+    step();
+    auto* body = nocked->getComponent<Rigidbody2D>();
+    const Vec2 v = body ? body->velocity() : Vec2(0, 0);
+    EXPECT_EQ(v != Vec2(0, 0), c.shoots);
+    if (c.shoots) {
+      // Drawn back along the drag: the arrow leaves along the drag's reverse.
+      const Camera* camera = Camera::main();
+      const Vec3 from = camera->screenToWorld(c.pressAt), to = camera->screenToWorld(c.releaseAt);
+      const float dragAngle = std::atan2(from.y - to.y, from.x - to.x), shotAngle = std::atan2(v.y, v.x);
+      EXPECT_NEAR(shotAngle, dragAngle, 0.05f);
+      EXPECT_NEAR(archer.speed, std::clamp(4 * glm::distance(Vec2(from.x, from.y), Vec2(to.x, to.y)), 1.f, 11.f), 1e-3f);
+    }
+    Controil::instance->OnDie();
+    stepSeconds(4);
+    ASSERT_TRUE(closeAds());
+  }
+}
+
 TEST_F(GameOver, TheReplaysRefillWinsOverABarChangeStillRunning) {
   dieWith(1);
   stepSeconds(4);
@@ -176,6 +257,24 @@ TEST_F(GameOver, CashStopsAtTheLargestStorableNumber) {
 }
 
 class StoredCharacter : public testing_support::GameFixture {};
+
+TEST_F(StoredCharacter, TheFirstFrameAlreadyShowsTheStoredCharacterInPlace) {
+  for (const int stored : {0, 1}) {
+    SCOPED_TRACE(stored);
+    PersistentStore::current().set("SelectPlayer", stored);
+    PersistentStore::current().set("Howplay", 1);
+    ASSERT_EQ(loadScene("scene1"), "");
+    step();  // the first frame, as drawn
+    std::vector<Controil*> archers;
+    for (Controil* c : engine().findComponents<Controil>())
+      if (!c->object().isDestroyed()) archers.push_back(c);
+    ASSERT_EQ(archers.size(), 1u) << "one archer on the first picture";
+    EXPECT_EQ(archers[0]->bladePlayerBool, stored == 1);
+    EXPECT_EQ(Controil::instance, archers[0]);
+    const Vec3 spot = Uimanager::instance->positionplayer->position();
+    EXPECT_NEAR(archers[0]->object().transform().position().x, spot.x, 1e-3f) << "standing in its place";
+  }
+}
 
 TEST_F(StoredCharacter, AnyValueOtherThanZeroIsTheBladeCharacterEverywhere) {
   PersistentStore::current().set("SelectPlayer", 7);

@@ -135,8 +135,13 @@ class HintAndPause : public testing_support::GameFixture {
     PersistentStore::current().set("Howplay", 0);  // a first run
     ASSERT_EQ(loadScene("scene1"), "");
     step();
+    // The start video comes up once a video is ready (the last one may still be
+    // loading after a reload); it would take the press of play.
+    for (int i = 0; i < 90 && !adCardUp(); ++i) step();
     ASSERT_TRUE(closeAds()) << "a start video, once one is ready";
     click("HUD/Menu/btnStart");
+    // The play interstitial holds the match until it is closed.
+    EXPECT_TRUE(closeAds()) << "the play interstitial";
     menus = GameManager::instance;
     ASSERT_NE(menus, nullptr);
   }

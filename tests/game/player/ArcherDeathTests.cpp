@@ -9,6 +9,7 @@
 #include "game/enemies/EnamyHandCheck.h"
 #include "game/enemies/BallLauncher.h"
 #include "game/match/Uimanager.h"
+#include "game/menus/GameManager.h"
 #include "game/player/Controil.h"
 
 using namespace engine;
@@ -31,8 +32,8 @@ class ArcherDeath : public testing_support::GameFixture {
     return nullptr;
   }
   // An enemy arrow loosed at `target` from 1.5 to its right, flying left.
-  SceneObject* enemyArrowAt(SceneObject* target) {
-    const Vec3 at = target->transform().position();
+  SceneObject* enemyArrowAt(SceneObject* target) { return enemyArrowAt(target->transform().position()); }
+  SceneObject* enemyArrowAt(Vec3 at) {
     // Turned as a loosed arrow is: its flight axis, local +z, along -x.
     SceneObject* arrow =
         instantiate(templateNamed("EnemyArrow"), Vec3(at.x + 1.5f, at.y, 0), eulerToQuat(Vec3(0, -90, 0)));
@@ -106,6 +107,39 @@ TEST_F(ArcherDeath, PosesLastASecondFromTheFirstPress) {
   stepSeconds(0.55f);
   EXPECT_FALSE(poses->GetBool("Jump"));
   EXPECT_FALSE(poses->GetBool("Sit"));
+}
+
+// The pose buttons move the body and its colliders: an arrow loosed at where
+// a part of the standing archer was passes a crouch or a jump pressed in time.
+TEST_F(ArcherDeath, AWellTimedPoseMakesAnArrowAimedAtTheStandingArcherMiss) {
+  struct Case {
+    const char* button;  // none: standing still
+    const char* aimedAt;
+    float wait;          // from the press to the arrow's release
+    bool hit;
+  } cases[] = {
+      {nullptr, "Head", 0.3f, true},         {"HUD/Poses/btnSit", "Head", 0.3f, false},
+      {nullptr, "Torso", 0.4f, true},        {"HUD/Poses/btnJump", "Torso", 0.4f, false},
+      {"HUD/Poses/btnJump", "Head", 0.4f, false}, {"HUD/Poses/btnJump", "LegFront", 0.4f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button ? c.button : "standing") + " against an arrow at the " + c.aimedAt);
+    ASSERT_TRUE(startMatch());
+    ASSERT_TRUE(closeAds());  // the interstitial of a second start
+    archer = Controil::instance;
+    game::GameManager::instance->enableAfterPlayBtn();
+    step();
+    SceneObject* target = part(c.aimedAt);
+    // The part's middle, where the standing archer has it.
+    const BoxCollider2D* box = target->getComponent<BoxCollider2D>();
+    const Vec3 aim = target->transform().worldMatrix() * Vec4(box->offset.x, box->offset.y, 0, 1);
+    if (c.button) click(c.button);
+    stepSeconds(c.wait);
+    SceneObject* arrow = enemyArrowAt(aim);
+    stepSeconds(0.4f);
+    EXPECT_EQ(archer->checkDie < 100, c.hit) << "hit points " << archer->checkDie;
+    EXPECT_EQ(arrow->parent() != nullptr, c.hit) << "stuck in a part, or flown on";
+  }
 }
 
 TEST(EnemyHand, TurnsSolidOnceItClearsTheBody) {

@@ -96,7 +96,9 @@ TEST_F(Aiming, TheRightSixthOfTheScreenNeverAims) {
   struct Case {
     float pressX, releaseX;
     bool shoots;
-  } cases[] = {{1599, 1599, true}, {1600, 1600, false}, {1700, 1000, true}};
+  } cases[] = {{1599, 1599, true}, {1600, 1600, false},
+               // A press there never draws the bow, so its release shoots nothing.
+               {1700, 1000, false}};
   for (const Case& c : cases) {
     SceneObject* arrow = nocked();
     pointerDown({c.pressX, 540});

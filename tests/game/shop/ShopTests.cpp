@@ -104,6 +104,38 @@ TEST_F(ShopClicks, AnOwnedItemIsNotPaidForAgain) {
   EXPECT_EQ(GameManager::instance->totalCash->text(), "75");
 }
 
+TEST_F(ShopClicks, APurchaseTheCashDoesNotCoverFlashesAndSaysSoButChargesNothing) {
+  store().set("TotalCash", 5);
+  open();
+  const std::string buy = "HUD/ShopPanel/Card/RibbonPage/Item3/Buy";
+  Text* cash = GameManager::instance->totalCash.get();
+  Text* price = find(buy + "/Label")->getComponent<Text>();
+  const Color cashColour = cash->color(), priceColour = price->color();
+  click(buy);
+  EXPECT_EQ(store().get("TotalCash"), 5);
+  EXPECT_EQ(store().get("RibbonBuyed3"), 0);
+  EXPECT_TRUE(find(buy)->activeSelf()) << "still for sale";
+  EXPECT_EQ(cash->text(), "5");
+  SceneObject* notice = engine().findByPath("Notice/Box/Text");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->getComponent<Text>()->text().rfind("Not enough cash", 0), 0u) << notice->getComponent<Text>()->text();
+  EXPECT_NE(cash->color(), cashColour) << "the cash flashes";
+  EXPECT_NE(price->color(), priceColour) << "and so does the price";
+  stepSeconds(1);
+  EXPECT_EQ(cash->color(), cashColour) << "then both are as before";
+  EXPECT_EQ(price->color(), priceColour);
+  stepSeconds(3);
+  EXPECT_EQ(engine().findByPath("Notice"), nullptr) << "the notice goes by itself";
+
+  // Enough cash: no notice, no flash.
+  ASSERT_TRUE(closeAds()) << "the start video, up over the menu by now";
+  store().set("TotalCash", 100);
+  click(buy);
+  EXPECT_EQ(store().get("TotalCash"), 75);
+  EXPECT_EQ(engine().findByPath("Notice"), nullptr);
+  EXPECT_EQ(cash->color(), cashColour);
+}
+
 TEST_F(ShopClicks, TheMarkersShowWhatTheStoreSaysIsWorn) {
   store().set("RibbonBuyed3", 1);
   store().set("RibbonSelected", 2);

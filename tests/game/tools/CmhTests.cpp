@@ -89,6 +89,30 @@ TEST_F(Recorder, TheFolderStaysInsideTheDataFolder) {
   EXPECT_EQ(warnings("is not a relative path inside the data folder"), 4) << "one for each folder";
 }
 
+TEST_F(Recorder, ALinkInTheDataFolderLeadsNoPictureOutOfIt) {
+  const fs::path outside = data.string() + "-outside";
+  fs::create_directories(outside);
+  fs::create_symlink(outside, data / "out");
+  fs::create_directories(data / "real");
+  fs::create_symlink("real", data / "in");
+  const std::pair<std::string, bool> cases[] = {{"out", false}, {"out/sub", false}, {"in", true}, {"in/sub", true}};
+  for (const auto& [folder, usable] : cases) {
+    SCOPED_TRACE(folder);
+    const size_t before = captured().size();
+    Log::clear();
+    make(folder);
+    step();
+    recorder->sC();
+    EXPECT_EQ(captured().size() - before, usable ? 1u : 0u) << "no picture is asked for outside";
+    EXPECT_EQ(warnings("leads outside the data folder"), usable ? 0 : 1);
+    engine().destroy(&recorder->object());
+    step();
+  }
+  EXPECT_TRUE(fs::is_empty(outside)) << "nothing made outside the data folder";
+  EXPECT_TRUE(fs::is_directory(data / "real" / "sub"));
+  fs::remove_all(outside);
+}
+
 TEST_F(Recorder, AnEarlierRunsPicturesAreNeverWrittenOver) {
   fs::create_directories(data / "ScreenshotFolder");
   std::ofstream(data / "ScreenshotFolder" / "0007 shot.png") << "an earlier run's picture";
@@ -117,7 +141,8 @@ TEST_F(Recorder, AFolderThatCannotBeMadeIsReportedOnce) {
     step(130);
   }
   EXPECT_TRUE(captured().empty());
-  EXPECT_EQ(warnings("cannot make the folder"), 1);
+  EXPECT_EQ(warnings("screen recorder: cannot create the folder"), 1);
+  EXPECT_EQ(warnings(""), 1) << "and no other";
 }
 
 }  // namespace

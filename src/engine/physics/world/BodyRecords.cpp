@@ -16,10 +16,10 @@ namespace engine::physics {
 namespace {
 
 bool underFreeFall(const SceneObject& o) {
-  for (const SceneObject* p = &o; p; p = p->parent())
-    for (FreeFallBody* f : p->getComponents<FreeFallBody>())
-      if (f->isLive()) return true;
-  return false;
+  bool falling = false;
+  for (const SceneObject* p = &o; p && !falling; p = p->parent())
+    p->forEachComponent<FreeFallBody>([&](FreeFallBody& f) { falling = falling || f.isLive(); });
+  return falling;
 }
 
 // Enabled on an active object that is neither destroyed nor falling freely.
@@ -31,9 +31,9 @@ bool wantsWorld(const Component& c) {
 template <class F>
 void visitSubtree(SceneObject& root, const F& fn) {
   fn(root);
-  // Handlers never run here, but copy anyway: the children list is the object's.
-  std::vector<SceneObject*> kids = root.children();
-  for (SceneObject* k : kids) visitSubtree(*k, fn);
+  // No handler runs in a visit, so the children list stays as it is: no copy.
+  const std::vector<SceneObject*>& kids = root.children();
+  for (size_t i = 0; i < kids.size(); ++i) visitSubtree(*kids[i], fn);
 }
 
 bool alive(HandleId id) { return detail::resolveHandle(id) != nullptr; }
@@ -224,21 +224,19 @@ void BodyRecords::syncFreeFall(FreeFallBody& f) {
 
 void BodyRecords::resync(SceneObject& root) {
   ++layoutVersion;
+  visitSubtree(root, [&](SceneObject& o) { o.forEachComponent<FreeFallBody>([&](FreeFallBody& f) { syncFreeFall(f); }); });
   visitSubtree(root, [&](SceneObject& o) {
-    for (FreeFallBody* f : o.getComponents<FreeFallBody>()) syncFreeFall(*f);
-  });
-  visitSubtree(root, [&](SceneObject& o) {
-    for (Rigidbody2D* rb : o.getComponents<Rigidbody2D>()) {
-      syncBody(*rb);
-      if (auto it = bodyOf.find(rb); it != bodyOf.end()) {
+    o.forEachComponent<Rigidbody2D>([&](Rigidbody2D& rb) {
+      syncBody(rb);
+      if (auto it = bodyOf.find(&rb); it != bodyOf.end()) {
         it->second->poseVersion = kStale;
         it->second->frameMoved = true;
       }
-    }
+    });
   });
   visitSubtree(root, [&](SceneObject& o) {
-    for (Collider2D* c : o.getComponents<Collider2D>()) syncCollider(*c);
-    for (HingeJoint2D* h : o.getComponents<HingeJoint2D>()) syncJoint(*h);
+    o.forEachComponent<Collider2D>([&](Collider2D& c) { syncCollider(c); });
+    o.forEachComponent<HingeJoint2D>([&](HingeJoint2D& h) { syncJoint(h); });
   });
 }
 

@@ -44,9 +44,15 @@ void ContactEvents::colliderLeft(uint64_t serial) {
 }
 
 void ContactEvents::collect(b2World& world, const BodyRecords& records) {
+  // One walk of Box2D's contacts: the pairs touching now, and the candidates
+  // of the trigger sweep among the rest.
   now_.clear();
+  sweep_.clear();
   for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
-    if (!c->IsTouching()) continue;
+    if (!c->IsTouching()) {
+      sweep_.consider(c);
+      continue;
+    }
     const uint64_t sa = c->GetFixtureA()->GetUserData().pointer;
     const uint64_t sb = c->GetFixtureB()->GetUserData().pointer;
     if (!sa || !sb || sa == sb) continue;
@@ -56,7 +62,7 @@ void ContactEvents::collect(b2World& world, const BodyRecords& records) {
   begun_.swap(began_);
   began_.clear();
   sortUnique(begun_);
-  sweep_.run(world, now_, begun_, touching_);
+  sweep_.run(now_, begun_, touching_);
   if (!sweep_.touchingNow().empty()) {
     now_.insert(now_.end(), sweep_.touchingNow().begin(), sweep_.touchingNow().end());
     sortUnique(now_);

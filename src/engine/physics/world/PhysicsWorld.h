@@ -6,8 +6,10 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/world/BodyRecords.h"
 #include "engine/physics/world/ContactEvents.h"
+#include "engine/physics/world/ContactFilter.h"
 #include "engine/physics/world/FreeFallStep.h"
 #include "engine/physics/world/PosePush.h"
+#include "engine/physics/world/RestingBodies.h"
 #include "engine/physics/world/WriteBack.h"
 
 namespace engine {
@@ -27,8 +29,10 @@ struct PhysicsSystem::World {
   b2Body* ground = nullptr;  // holds hinge joints without a connected body
   bool fullySynced = false;
   physics::ContactEvents events;
+  physics::ContactFilter filter;
   physics::BodyRecords records{world, events};
   physics::PosePush push;
+  physics::RestingBodies resting;
   physics::WriteBack writeBack;
   physics::FreeFallStep fall;
 };

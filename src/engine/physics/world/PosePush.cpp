@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/physics/world/BodyMass.h"
 #include "engine/physics/world/BodyRecords.h"
+#include "engine/physics/world/ContactFilter.h"
 #include "engine/physics/world/HingeJoints.h"
 #include "engine/physics/world/Pose2D.h"
 
@@ -44,13 +45,16 @@ PosePush::PosePush() {
   shapeScratch_.segments.reserve(64);
 }
 
-// Wakes every body whose shapes overlap `body`'s: a static or kinematic part
-// moved onto a sleeping body would otherwise never be noticed.
+// Wakes every body whose shapes overlap `body`'s, in pairs the contact filter
+// keeps: a static or kinematic part moved onto a sleeping body would otherwise
+// never be noticed.
 void PosePush::wakeOverlapping(b2World& world, b2Body* body) {
   struct Waker : b2QueryCallback {
     b2Body* self;
+    b2Fixture* mine;
     bool ReportFixture(b2Fixture* f) override {
-      if (f->GetBody() != self) f->GetBody()->SetAwake(true);
+      // A pair the filter leaves out never touches: no reason to wake it.
+      if (f->GetBody() != self && ContactFilter::pairs(mine, f)) f->GetBody()->SetAwake(true);
       return true;
     }
   } waker;
@@ -58,6 +62,7 @@ void PosePush::wakeOverlapping(b2World& world, b2Body* body) {
   body->SetAwake(true);
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
     for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+      waker.mine = f;
       b2AABB box;
       f->GetShape()->ComputeAABB(&box, body->GetTransform(), i);
       world.QueryAABB(&waker, box);
@@ -135,7 +140,12 @@ void PosePush::buildFixtures(ColliderRec& rec, b2Body* on, const ProjectedShape&
             ->SetTwoSided(shape.segments[i].first, shape.segments[i].second);
     }
     if (rec.sensor != rec.comp->isTrigger())
-      for (b2Fixture* f : rec.fixtures) f->SetSensor(rec.comp->isTrigger());
+      for (b2Fixture* f : rec.fixtures) {
+        f->SetSensor(rec.comp->isTrigger());
+        f->Refilter();
+      }
+    if (rec.kinematicContacts != rec.comp->kinematicContacts)
+      for (b2Fixture* f : rec.fixtures) f->SetFilterData(filterFor(rec.comp->kinematicContacts));
     on->SetTransform(on->GetPosition(), on->GetAngle());  // refreshes the broad phase
   } else {
     for (b2Fixture* f : rec.fixtures) on->DestroyFixture(f);
@@ -144,6 +154,7 @@ void PosePush::buildFixtures(ColliderRec& rec, b2Body* on, const ProjectedShape&
     def.density = 0;  // mass comes from Rigidbody2D::mass
     def.friction = kFriction;
     def.isSensor = rec.comp->isTrigger();
+    def.filter = filterFor(rec.comp->kinematicContacts);
     def.userData.pointer = rec.serial;
     if (shape.closed) {
       if (!shape.points.empty()) {
@@ -164,6 +175,7 @@ void PosePush::buildFixtures(ColliderRec& rec, b2Body* on, const ProjectedShape&
   rec.shape = shape;
   rec.built = true;
   rec.sensor = rec.comp->isTrigger();
+  rec.kinematicContacts = rec.comp->kinematicContacts;
   if (rec.owner) rec.owner->massDirty = true;
 }
 
@@ -221,8 +233,17 @@ void PosePush::pushCollider(ColliderRec& rec, b2World& world) {
     }
   }
   if (rec.sensor != c.isTrigger()) {
-    for (b2Fixture* f : rec.fixtures) f->SetSensor(c.isTrigger());
+    // Pairs left out while it was solid are made now that it is a trigger.
+    for (b2Fixture* f : rec.fixtures) {
+      f->SetSensor(c.isTrigger());
+      f->Refilter();
+    }
     rec.sensor = c.isTrigger();
+    moved_.push_back(on);
+  }
+  if (rec.kinematicContacts != c.kinematicContacts) {
+    for (b2Fixture* f : rec.fixtures) f->SetFilterData(filterFor(c.kinematicContacts));
+    rec.kinematicContacts = c.kinematicContacts;
     moved_.push_back(on);
   }
 }

@@ -46,6 +46,12 @@ struct BodyRec {
   b2Transform startXf;
   float startAngle = 0;
   bool movedInStep = false;
+  // Where it began to rest, for how long (RestingBodies).
+  b2Vec2 restPos{0, 0};
+  float restAngle = 0;
+  float restTime = 0;
+  bool restMark = false;
+  bool restAsleep = false;  // asleep after the last step
   // The component's settings as last given to Box2D.
   bool appliedKinematic = false;
   float appliedGravityScale = 1;
@@ -72,6 +78,7 @@ struct ColliderRec {
   ProjectedShape shape;
   bool built = false;
   bool sensor = false;
+  bool kinematicContacts = true;
 };
 
 struct JointRec {

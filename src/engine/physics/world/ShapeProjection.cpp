@@ -28,6 +28,10 @@ void project(const Collider2D& c, const std::vector<Vec2>& outline, const Pose2D
   for (Vec2 p : outline) {
     const Vec4 w = m * Vec4(p + c.offset, 0, 1);
     pts.push_back(toFrame(frame, {w.x, w.y}));
+    // Scales multiplied through the hierarchy can still make an outline no
+    // float geometry of Box2D's holds: such a shape never reaches it.
+    const Vec2 q = pts.back();
+    if (!(std::fabs(q.x) <= kMaxExtent && std::fabs(q.y) <= kMaxExtent)) return;
   }
   if (out.closed) {
     if (pts.size() < 3 || pts.size() > b2_maxPolygonVertices) return;

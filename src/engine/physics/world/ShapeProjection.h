@@ -19,6 +19,9 @@ namespace engine::physics {
 // Projected outlines thinner or shorter than this never reach Box2D: its
 // polygon code asserts on degenerate shapes.
 constexpr float kMinExtent = b2_linearSlop;
+// Nor does one with a vertex farther than this from its body's origin (the
+// fields that shape it are bounded at load; scales through a hierarchy are not).
+constexpr float kMaxExtent = 1e5f;
 // A projected vertex that moved less than this (relative) keeps its shape, so
 // float noise from writing poses back never restarts contacts.
 constexpr float kShapeTolerance = 1e-5f;

@@ -47,21 +47,39 @@ b2AABB sweptBox(b2Fixture* f) {
 }  // namespace
 
 TriggerSweep::TriggerSweep() {
+  candidates_.reserve(256);
   sweptNow_.reserve(256);
   sweptBegun_.reserve(256);
+}
+
+void TriggerSweep::clear() { candidates_.clear(); }
+
+void TriggerSweep::consider(b2Contact* c) {
+  b2Fixture* fa = c->GetFixtureA();
+  b2Fixture* fb = c->GetFixtureB();
+  if (!fa->IsSensor() && !fb->IsSensor()) return;
+  const BodyRec* ra = recOf(fa->GetBody());
+  const BodyRec* rb = recOf(fb->GetBody());
+  if (!(ra && ra->movedInStep) && !(rb && rb->movedInStep)) return;
+  const uint64_t sa = fa->GetUserData().pointer;
+  const uint64_t sb = fb->GetUserData().pointer;
+  if (!sa || !sb || sa == sb) return;
+  candidates_.push_back({fa, sa, fb, sb});
 }
 
 // One candidate pair, cheapest tests first: different bodies, one dynamic,
 // bounds over the step that meet, not a pair already known, not joined; the
 // time-of-impact test last.
-void TriggerSweep::sweepPair(b2Fixture* fa, uint64_t sa, b2Fixture* fb, uint64_t sb, const std::vector<PairKey>& now,
-                             const std::vector<PairKey>& begun, const std::vector<Touch>& touching) {
+void TriggerSweep::sweepPair(const Candidate& c, const std::vector<PairKey>& now, const std::vector<PairKey>& begun,
+                             const std::vector<Touch>& touching) {
+  b2Fixture* fa = c.a;
+  b2Fixture* fb = c.b;
   b2Body* ba = fa->GetBody();
   b2Body* bb = fb->GetBody();
   if (ba == bb) return;
   if (ba->GetType() != b2_dynamicBody && bb->GetType() != b2_dynamicBody) return;
   if (!b2TestOverlap(sweptBox(fa), sweptBox(fb))) return;
-  const PairKey key{std::min(sa, sb), std::max(sa, sb), true};
+  const PairKey key{std::min(c.sa, c.sb), std::max(c.sa, c.sb), true};
   if (contains(now, key) || contains(begun, key) || findTouch(touching, key)) return;
   if (jointed(ba, bb)) return;
   b2TOIInput in;
@@ -81,24 +99,11 @@ void TriggerSweep::sweepPair(b2Fixture* fa, uint64_t sa, b2Fixture* fb, uint64_t
     sweptBegun_.push_back(key);
 }
 
-void TriggerSweep::run(b2World& world, const std::vector<PairKey>& now, const std::vector<PairKey>& begun,
+void TriggerSweep::run(const std::vector<PairKey>& now, const std::vector<PairKey>& begun,
                        const std::vector<Touch>& touching) {
   sweptNow_.clear();
   sweptBegun_.clear();
-  // Box2D's contacts after the step are the candidates (see the header).
-  for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
-    if (c->IsTouching()) continue;  // among the pairs touching now already
-    b2Fixture* fa = c->GetFixtureA();
-    b2Fixture* fb = c->GetFixtureB();
-    if (!fa->IsSensor() && !fb->IsSensor()) continue;
-    const BodyRec* ra = recOf(fa->GetBody());
-    const BodyRec* rb = recOf(fb->GetBody());
-    if (!(ra && ra->movedInStep) && !(rb && rb->movedInStep)) continue;
-    const uint64_t sa = fa->GetUserData().pointer;
-    const uint64_t sb = fb->GetUserData().pointer;
-    if (!sa || !sb || sa == sb) continue;
-    sweepPair(fa, sa, fb, sb, now, begun, touching);
-  }
+  for (const Candidate& c : candidates_) sweepPair(c, now, begun, touching);
 }
 
 }  // namespace engine::physics

@@ -4,8 +4,8 @@
 
 #include "engine/physics/world/ContactPairs.h"
 
+class b2Contact;
 class b2Fixture;
-class b2World;
 
 namespace engine::physics {
 
@@ -25,18 +25,30 @@ class TriggerSweep {
  public:
   TriggerSweep();
 
+  // Before the walk of the contacts after a step.
+  void clear();
+  // A contact not touching after the step: kept as a candidate when a trigger
+  // is in it and the step moved one side (the cheap tests of sweepPair follow
+  // in run).
+  void consider(b2Contact* contact);
   // Sweeps the candidates not already among `now`, `begun` or `touching`
   // (all sorted). Pairs still overlapping at the end land in touchingNow(),
   // pairs that met and parted within the step in begunOnly().
-  void run(b2World& world, const std::vector<PairKey>& now, const std::vector<PairKey>& begun,
-           const std::vector<Touch>& touching);
+  void run(const std::vector<PairKey>& now, const std::vector<PairKey>& begun, const std::vector<Touch>& touching);
   const std::vector<PairKey>& touchingNow() const { return sweptNow_; }
   const std::vector<PairKey>& begunOnly() const { return sweptBegun_; }
 
  private:
-  void sweepPair(b2Fixture* fa, uint64_t sa, b2Fixture* fb, uint64_t sb, const std::vector<PairKey>& now,
-                 const std::vector<PairKey>& begun, const std::vector<Touch>& touching);
+  struct Candidate {
+    b2Fixture* a;
+    uint64_t sa;
+    b2Fixture* b;
+    uint64_t sb;
+  };
+  void sweepPair(const Candidate& c, const std::vector<PairKey>& now, const std::vector<PairKey>& begun,
+                 const std::vector<Touch>& touching);
 
+  std::vector<Candidate> candidates_;
   std::vector<PairKey> sweptNow_, sweptBegun_;
 };
 

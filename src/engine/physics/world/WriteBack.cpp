@@ -31,6 +31,8 @@ void WriteBack::run(const BodyRecords& records) {
   for (BodyRec* rec : order_) {
     if (!rec->body) continue;
     Transform& t = rec->comp->object().transform();
+    // Asleep, or still through the step, and untouched since: nothing to write.
+    if (!rec->movedInStep && t.worldVersion() == rec->poseVersion) continue;
     const b2Vec2 p = rec->body->GetPosition();
     const float angle = rec->body->GetAngle();
     const bool simulatedMove = p != rec->cacheB2Pos || angle != rec->cacheB2Angle;

@@ -11,7 +11,8 @@ struct BodyRec;
 // After a step: every body in the world writes its x, y and turn about z back
 // to its object (the object's z and the rest of its turn stay), parents before
 // children, so that a child body's own simulated pose is written last. A body
-// carried by an ancestor's write is written again.
+// carried by an ancestor's write is written again; one the step did not move
+// (asleep, or still) and that nothing touched since is passed over.
 class WriteBack {
  public:
   void run(const BodyRecords& records);

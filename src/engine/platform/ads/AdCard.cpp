@@ -147,13 +147,14 @@ void AdCard::build(Component& owner) {
 }
 
 void AdCard::show(Component& owner, Kind kind, const Times& times, const std::string& message,
-                  std::function<void(Ending)> onEnd) {
+                  std::function<void(Ending)> onEnd, bool pays) {
   // Rebuilt if something removed the card's objects.
   if (!root_ || !close_ || !skip_ || !progress_ || !countdown_ || !fill_) {
     discard();
     build(owner);
   }
   kind_ = kind;
+  pays_ = pays;
   times_ = times;
   onEnd_ = std::move(onEnd);
   shownAt_ = owner.engine().time().unscaledTime;
@@ -215,7 +216,10 @@ void AdCard::refresh() {
   bool ended = elapsed_ >= times_.videoSeconds;
   close->setActive(ended);
   skip->setActive(!ended && elapsed_ >= times_.skipAfter);
-  countdown->setText(ended ? "Reward earned" : "Reward in " + wholeSecondsLeft(times_.videoSeconds - elapsed_));
+  if (pays_)
+    countdown->setText(ended ? "Reward earned" : "Reward in " + wholeSecondsLeft(times_.videoSeconds - elapsed_));
+  else
+    countdown->setText(ended ? "Video over" : "Ends in " + wholeSecondsLeft(times_.videoSeconds - elapsed_));
   if (RectTransform* bar = fill_.get()) {
     float share = times_.videoSeconds > 0 ? static_cast<float>(elapsed_ / times_.videoSeconds) : 1.f;
     bar->sizeDelta = {kTrackWidth * std::clamp(share, 0.f, 1.f), 0};

@@ -47,9 +47,10 @@ class AdCard {
 
   // Builds the card under `owner`'s object on first use and shows it. A press
   // on close or skip hides the card and then calls `onEnd` (only while `owner`
-  // lives).
+  // lives). A video that `pays` counts down to its reward; one that does not
+  // only to its end.
   void show(Component& owner, Kind kind, const Times& times, const std::string& message,
-            std::function<void(Ending)> onEnd);
+            std::function<void(Ending)> onEnd, bool pays = false);
   void hide();
   // Removes the card's objects (the service is going away).
   void discard();
@@ -77,6 +78,7 @@ class AdCard {
   Handle<Text> title_, message_, countdown_;
   Handle<RectTransform> fill_;
   Kind kind_ = Kind::Interstitial;
+  bool pays_ = false;
   Times times_;
   double shownAt_ = 0;  // unscaled time
   double elapsed_ = 0;

@@ -94,18 +94,19 @@ void AdService::dropDuplicate(SceneObject& existing) {
   engine().destroy(&object());
 }
 
-void AdService::showCard(AdCard::Kind kind) {
+void AdService::showCard(AdCard::Kind kind, bool pays) {
   AdSettings s = AdSettings::read();
   AdCard::Times t;
   t.closeAfter = s.interstitialCloseSeconds;
   t.videoSeconds = s.videoSeconds;
   t.skipAfter = s.skipAfterSeconds;
-  std::string message = kind == AdCard::Kind::Video ? "Watch to the end to earn your reward"
-                                                    : "Your game continues after this message";
+  std::string message = kind == AdCard::Kind::Interstitial ? "Your game continues after this message"
+                        : pays                            ? "Watch to the end to earn your reward"
+                                                          : "A short video from our sponsor";
   Handle<AdService> self(this);
   card_.show(*this, kind, t, message, [self](AdCard::Ending ending) {
     if (AdService* s = self.get()) s->cardEnded(ending);
-  });
+  }, pays);
 }
 
 void AdService::CloseAd() {

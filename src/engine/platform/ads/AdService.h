@@ -87,7 +87,8 @@ class AdService : public Component {
     return true;
   }
 
-  void showCard(AdCard::Kind kind);
+  // A video that `pays` (someone takes its result) says so on its card.
+  void showCard(AdCard::Kind kind, bool pays = false);
   void tickCard() { card_.tick(); }
   // Services going away take their card with them.
   void onDestroy() override { card_.discard(); }

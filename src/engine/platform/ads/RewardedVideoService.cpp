@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 
 namespace engine {
 
@@ -83,7 +84,7 @@ void RewardedVideoService::show(const std::string& placement, ResultHandler onRe
   load_ = AdLoad{};
   placement_ = placement;
   handler_ = std::move(onResult);
-  showCard(AdCard::Kind::Video);
+  showCard(AdCard::Kind::Video, static_cast<bool>(handler_));
   record(op, placement, "shown");
 }
 
@@ -146,9 +147,14 @@ void RewardedVideoService::onDestroy() {
   // owners may be gone: results still owed are recorded as dropped, not called.
   if (showing()) owed_.push_back({placement_, nullptr, VideoResult::Failed, 0});
   for (const Owed& o : owed_) record("Result", o.placement, "dropped: service destroyed");
-  if (!owed_.empty())
-    Log::warning("ads: RewardedVideoService on " + object().path() + " destroyed with " +
-                 std::to_string(owed_.size()) + " result(s) owed; they are dropped");
+  if (!owed_.empty()) {
+    // At the run's orderly end a video still up (the player left during it)
+    // is no fault; while the run goes on, dropped results are.
+    const std::string text = "ads: RewardedVideoService on " + object().path() + " destroyed with " +
+                             std::to_string(owed_.size()) + " result(s) owed; they are dropped";
+    if (Platform::current().runEnding()) Log::info(text);
+    else Log::warning(text);
+  }
   owed_.clear();
   placement_.clear();
   handler_ = nullptr;

@@ -16,9 +16,14 @@ UiRect UiMap::apply(const UiRect& r) const {
 }
 
 void RectTransform::describe(TypeBuilder<RectTransform>& t) {
+  // Fractions of the parent's rect (0 to 1 inside it); a little beyond is a
+  // layout's choice, far beyond would make pixels no int holds.
   t.field("anchorMin", &RectTransform::anchorMin)
+      .range(-100, 100)
       .field("anchorMax", &RectTransform::anchorMax)
+      .range(-100, 100)
       .field("pivot", &RectTransform::pivot)
+      .range(-100, 100)
       .field("anchoredPosition", &RectTransform::anchoredPosition).range(-1e6, 1e6)
       .field("sizeDelta", &RectTransform::sizeDelta).range(-1e6, 1e6);
   t.property<std::vector<float>>(

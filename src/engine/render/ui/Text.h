@@ -36,6 +36,12 @@ class Text : public Component {
   bool wrap = false;
   TextAlignment alignment = TextAlignment::MiddleCenter;
 
+  // What one text may ask of the renderer: at most kMaxCharacters characters
+  // are drawn (the rest is cut off), and a text whose picture would be more
+  // than kMaxPixels is not drawn at all; either gives one warning a text.
+  static constexpr size_t kMaxCharacters = 2000;
+  static constexpr int64_t kMaxPixels = int64_t{4096} * 2048;
+
   static void describe(TypeBuilder<Text>& t);
 
   const std::string& text() const { return text_; }

@@ -138,7 +138,12 @@ void appendFittedSprite(GeometryBatch& batch, const Sprite& sprite, const UiRect
 
 }  // namespace
 
-UISystem::UISystem() = default;
+// Room for every canvas a scene shows, taken once, so that the first hit test
+// or draw over a canvas that joined later allocates nothing in its frame.
+UISystem::UISystem() {
+  hitCanvases_.reserve(64);
+  drawCanvases_.reserve(64);
+}
 
 UISystem::~UISystem() { releaseTextures(); }
 
@@ -163,11 +168,12 @@ static bool anyModalCanvas(Engine& engine) {
 
 bool UISystem::modalActive() const { return Engine::exists() && anyModalCanvas(Engine::current()); }
 
-UISystem::Hit UISystem::hitAt(Engine& engine, Vec2 position) const {
+UISystem::Hit UISystem::hitAt(Engine& engine, Vec2 position, bool beneathModal) const {
   std::vector<Canvas*>& canvases = hitCanvases_;
   canvasesInOrder(engine, canvases);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     Canvas& canvas = **it;
+    if (beneathModal && canvas.modal) continue;
     SceneObject* top = nullptr;
     walkCanvas(canvas, [&](SceneObject& o, const UiLayout& layout) {
       if (takesPointer(o) && layout.screenRect().contains(position)) top = &o;  // later draws on top
@@ -180,6 +186,10 @@ UISystem::Hit UISystem::hitAt(Engine& engine, Vec2 position) const {
 }
 
 SceneObject* UISystem::hitTest(Engine& engine, Vec2 position) const { return hitAt(engine, position).element; }
+
+SceneObject* UISystem::hitTestBeneathModal(Vec2 position) const {
+  return Engine::exists() ? hitAt(Engine::current(), position, true).element : nullptr;
+}
 
 SceneObject* UISystem::hitTest(Vec2 position) const {
   return Engine::exists() ? hitTest(Engine::current(), position) : nullptr;
@@ -342,6 +352,60 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
   SDL_SetRenderDrawBlendMode(renderer, previous);
 }
 
+std::string UISystem::boundedText(const Text& text, TTF_Font* font, int pixelSize, int wrapWidth, bool multiline) {
+  const uint64_t key = keyOf(text);
+  auto warnOnce = [&](const std::string& why) {
+    if (textWarned_.insert(key).second) Log::warning("UI: the text of " + text.object().path() + " " + why);
+  };
+  // At most kMaxCharacters characters (UTF-8 sequences), cut at a character's start.
+  const std::string& full = text.text();
+  size_t characters = 0, cut = full.size();
+  for (size_t i = 0; i < full.size(); ++i) {
+    if ((static_cast<unsigned char>(full[i]) & 0xc0) == 0x80) continue;
+    if (characters++ == Text::kMaxCharacters) {
+      cut = i;
+      break;
+    }
+  }
+  std::string shown = full.substr(0, cut);
+  if (cut < full.size())
+    warnOnce("has more than " + std::to_string(Text::kMaxCharacters) + " characters; only the first are drawn");
+  // The picture's size, measured before it is made: one line's width by the
+  // lines it takes (a wrapped text as many as its width needs).
+  int64_t width = 0, height = 0;
+  const int64_t lineSkip = std::max(1, TTF_FontLineSkip(font));
+  if (!multiline) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font, shown.c_str(), &w, &h);
+    width = w, height = std::max<int64_t>(h, lineSkip);
+  } else {
+    int64_t lines = 0;
+    size_t start = 0;
+    for (;;) {
+      const size_t end = shown.find('\n', start);
+      const std::string line = shown.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      int w = 0, h = 0;
+      if (!line.empty()) TTF_SizeUTF8(font, line.c_str(), &w, &h);
+      if (wrapWidth > 0) {
+        lines += std::max<int64_t>(1, (w + wrapWidth - 1) / wrapWidth);
+        width = wrapWidth;
+      } else {
+        ++lines;
+        width = std::max<int64_t>(width, w);
+      }
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    height = lines * lineSkip;
+  }
+  if (width * height > Text::kMaxPixels) {
+    warnOnce("would be drawn " + std::to_string(width) + "x" + std::to_string(height) + " pixels at size " +
+             std::to_string(pixelSize) + ", more than " + std::to_string(Text::kMaxPixels) + "; it is not drawn");
+    return {};
+  }
+  return shown;
+}
+
 void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer,
                         int screenHeight) {
   // The texture is made at the canvas's scale only; an element's own scale
@@ -356,19 +420,21 @@ void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, S
   TextTexture& t = textures_[keyOf(text)];
   t.used = true;
   if (t.text != text.text() || t.pixelSize != pixelSize || t.bold != text.bold || t.wrapWidth != wrapWidth ||
-      t.align != column || (!t.texture && !text.text().empty())) {
+      t.align != column || (!t.texture && !t.refused && !text.text().empty())) {
     if (t.texture) SDL_DestroyTexture(t.texture);
     t = TextTexture{nullptr, 0, 0, text.text(), pixelSize, text.bold, wrapWidth, column, true};
     TTF_Font* font = text.text().empty() ? nullptr : FontLibrary::instance().font(pixelSize, text.bold);
-    if (font) {
+    const std::string shown = font ? boundedText(text, font, pixelSize, wrapWidth, multiline) : std::string();
+    t.refused = font && shown.empty();
+    if (font && !shown.empty()) {
       const SDL_Color white{255, 255, 255, 255};
       SDL_Surface* surface = nullptr;
       if (multiline) {
         TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
                                                   : column == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT);
-        surface = TTF_RenderUTF8_Blended_Wrapped(font, text.text().c_str(), white, static_cast<Uint32>(wrapWidth));
+        surface = TTF_RenderUTF8_Blended_Wrapped(font, shown.c_str(), white, static_cast<Uint32>(wrapWidth));
       } else {
-        surface = TTF_RenderUTF8_Blended(font, text.text().c_str(), white);
+        surface = TTF_RenderUTF8_Blended(font, shown.c_str(), white);
       }
       if (surface) {
         t.texture = SDL_CreateTextureFromSurface(renderer, surface);

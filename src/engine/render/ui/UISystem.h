@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Handle.h"
@@ -10,6 +11,7 @@
 #include "engine/render/Geometry.h"
 
 struct SDL_Renderer;
+typedef struct _TTF_Font TTF_Font;
 struct SDL_Texture;
 
 namespace engine {
@@ -57,6 +59,8 @@ class UISystem : public System {
   // there, or blocked by a modal canvas). Without an engine: the current one.
   SceneObject* hitTest(Vec2 position) const;
   SceneObject* hitTest(Engine& engine, Vec2 position) const;
+  // The element a press at `position` would land on if no modal canvas were up.
+  SceneObject* hitTestBeneathModal(Vec2 position) const;
 
   // True while a press is held that landed on a UI element.
   bool pressOverUI() const { return pressOverUI_; }
@@ -71,6 +75,9 @@ class UISystem : public System {
   void drawCanvases(Engine& engine, SDL_Renderer* renderer);
   // Frees the cached text textures (they belong to the current renderer).
   void releaseTextures();
+  // How many text textures are kept: one per drawn Text, freed after a draw
+  // once its Text is gone (removed, or its object destroyed).
+  size_t textTextureCount() const { return textures_.size(); }
 
  private:
   struct Hit {
@@ -87,10 +94,14 @@ class UISystem : public System {
     int wrapWidth = 0;
     int align = 0;
     bool used = false;
+    bool refused = false;  // too large to draw: not tried again until it changes
   };
 
-  Hit hitAt(Engine& engine, Vec2 position) const;
+  Hit hitAt(Engine& engine, Vec2 position, bool beneathModal = false) const;
   void drawText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer, int screenHeight);
+  // The text as drawn: cut to Text::kMaxCharacters, or "" when its picture
+  // would be more than Text::kMaxPixels (each warned about once a text).
+  std::string boundedText(const Text& text, TTF_Font* font, int pixelSize, int wrapWidth, bool multiline);
 
   SDL_Renderer* rendererFor(const Engine& engine) const;
 
@@ -98,6 +109,7 @@ class UISystem : public System {
   SDL_Renderer* textureOwner_ = nullptr;
   bool drawnByWorld_ = false, inHook_ = false;
   std::unordered_map<uint64_t, TextTexture> textures_;  // by the Text's handle
+  std::unordered_set<uint64_t> textWarned_;              // texts warned about for their size
   // Buffers kept from frame to frame.
   mutable std::vector<Canvas*> hitCanvases_;
   std::vector<Canvas*> drawCanvases_;
