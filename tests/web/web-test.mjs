@@ -276,8 +276,13 @@ try {
   // --- play
   try {
     await clickControl(page, 'HUD/Menu/btnStart');
-    let d = await waitFor(page, 'the hint', (d) => active(d, 'HUD/Hint/btnCloseHint') ||
-                                                   component(object(d, 'HUD'), 'Uimanager').isPlay === true);
+    // An advertisement card over the match holds its time: the hint comes once it is closed.
+    const hintOrPlay = (d) => active(d, 'HUD/Hint/btnCloseHint') ||
+                              component(object(d, 'HUD'), 'Uimanager').isPlay === true;
+    let d = await waitFor(page, 'the hint or a card', (d) => hintOrPlay(d) ||
+                                                           d.objects.some((o) => o.path.endsWith('/AdCard') && o.active));
+    await closeAdCards(page);
+    d = await waitFor(page, 'the hint', hintOrPlay);
     await closeAdCards(page);
     d = await dump(page);
     if (active(d, 'HUD/Hint/btnCloseHint')) await clickControl(page, 'HUD/Hint/btnCloseHint');
