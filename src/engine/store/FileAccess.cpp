@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "engine/store/FileReplace.h"
 
@@ -36,16 +35,6 @@ bool terminalDevice(const struct stat& st) {
   if (!S_ISCHR(st.st_mode)) return false;
   const unsigned m = major(st.st_rdev);
   return m == 4 || m == 5 || (m >= 136 && m <= 143);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 // Opens a pipe or terminal for writing without waiting for a reader, then
@@ -195,12 +184,9 @@ int openOutputStream(const fs::path& path, std::string_view header, std::string&
   }
   // A new file under a name of its own, renamed over what was there.
   const fs::path dir = plan.file.parent_path().empty() ? fs::path(".") : plan.file.parent_path();
-  static std::mt19937_64 random{std::random_device{}()};
   fs::path tmp;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    tmp = dir / (plan.file.filename().string() + ".tmp-" + suffix);
+    tmp = dir / (plan.file.filename().string() + ".tmp-" + uniqueSuffix());
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -20,7 +20,15 @@ std::string errnoText(int e) { return std::strerror(e); }
 
 std::string temporaryPrefix(const fs::path& file) { return file.filename().string() + ".tmp"; }
 
-// 16 random hex digits: a name no other run or thread picks.
+void syncFolder(const fs::path& dir) {
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
+}  // namespace
+
 std::string uniqueSuffix() {
   static std::mutex m;
   static std::mt19937_64 random{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}() ^
@@ -44,15 +52,6 @@ bool writeAll(int fd, std::string_view text) {
   }
   return true;
 }
-
-void syncFolder(const fs::path& dir) {
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  ::fsync(dfd);
-  ::close(dfd);
-}
-
-}  // namespace
 
 std::string replaceFile(const fs::path& file, std::string_view text, bool durable) {
   const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();

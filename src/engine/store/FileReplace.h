@@ -25,4 +25,12 @@ std::string replaceFile(const std::filesystem::path& file, std::string_view text
 // many were removed.
 int removeLeftoverTemporaries(const std::filesystem::path& file);
 
+// Writes all of `text` to `fd`, going on after interrupted and partial
+// writes; false on an error (errno tells which).
+bool writeAll(int fd, std::string_view text);
+
+// 16 random hex digits for a temporary file's name: a name no other run or
+// thread picks. Safe to call from any thread.
+std::string uniqueSuffix();
+
 }  // namespace engine
