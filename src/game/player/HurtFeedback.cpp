@@ -105,42 +105,42 @@ void HurtFeedback::update() {
 
   // Real time: the feedback plays out the same whatever happens to the time scale.
   const double now = engine().time().unscaledTime;
-  flashNow_ = flashFrom_ < 0 ? 0 : flashPeak_ * remaining(now - flashFrom_, flashLength_);
-  if (flashFrom_ >= 0 && flashNow_ <= 0) flashFrom_ = -1;
+  flashNow_ = flashPulse_.level(now);
   if (engine::SceneObject* root = flash_.get()) {
     root->setActive(flashNow_ > 0);
     for (auto& [layer, share] : layers_)
       if (engine::Image* img = layer.get()) img->setColor({color.r, color.g, color.b, flashNow_ * share});
   }
-  const float amplitude = shakeFrom_ < 0 ? 0 : shakePeak_ * remaining(now - shakeFrom_, shakeLength_);
-  if (shakeFrom_ >= 0 && amplitude <= 0) shakeFrom_ = -1;
+  const float amplitude = shakePulse_.level(now);
   if (amplitude > 0 && shakeEnabled()) {
     // Two unrelated frequencies: the picture jitters without a fixed direction
     // (and without drawing on the game's random numbers).
-    const double t = now - shakeFrom_;
+    const double t = now - shakePulse_.from;
     setShake(Vec2(std::sin(t * 97.0), std::cos(t * 71.0)) * amplitude);
   } else {
     setShake({0, 0});
   }
 }
 
+float HurtFeedback::Pulse::level(double now) {
+  const float strength = from < 0 ? 0 : peak * remaining(now - from, length);
+  if (from >= 0 && strength <= 0) from = -1;
+  return strength;
+}
+
+void HurtFeedback::Pulse::raise(double now, float strength, float seconds) {
+  // A hit during a stronger flash or shake does not weaken it.
+  const float left = from < 0 ? 0 : peak * remaining(now - from, length);
+  if (strength < left) return;
+  from = now;
+  peak = strength;
+  length = seconds;
+}
+
 void HurtFeedback::hurt(bool death) {
   const double now = engine().time().unscaledTime;
-  const float peak = death ? deathFlashAlpha : flashAlpha;
-  // A hit during a stronger flash does not weaken it.
-  const float left = flashFrom_ < 0 ? 0 : flashPeak_ * remaining(now - flashFrom_, flashLength_);
-  if (peak >= left) {
-    flashFrom_ = now;
-    flashPeak_ = peak;
-    flashLength_ = death ? deathFlashSeconds : flashSeconds;
-  }
-  const float shake = death ? deathShakeUnits : shakeUnits;
-  const float shaking = shakeFrom_ < 0 ? 0 : shakePeak_ * remaining(now - shakeFrom_, shakeLength_);
-  if (shake >= shaking) {
-    shakeFrom_ = now;
-    shakePeak_ = shake;
-    shakeLength_ = death ? deathShakeSeconds : shakeSeconds;
-  }
+  flashPulse_.raise(now, death ? deathFlashAlpha : flashAlpha, death ? deathFlashSeconds : flashSeconds);
+  shakePulse_.raise(now, death ? deathShakeUnits : shakeUnits, death ? deathShakeSeconds : shakeSeconds);
 }
 
 void HurtFeedback::setShake(Vec2 offset) {

@@ -59,8 +59,16 @@ class HurtFeedback : public engine::Component {
   engine::Handle<engine::Component> watched_;  // the archer whose hit points are followed
   int lastHitPoints_ = 0;
   bool lastDead_ = false;
-  double flashFrom_ = -1, shakeFrom_ = -1;  // unscaled time; -1: none running
-  float flashPeak_ = 0, flashLength_ = 0, shakePeak_ = 0, shakeLength_ = 0;
+  // A flash or a shake: strongest at its start, fading over its length.
+  struct Pulse {
+    double from = -1;  // unscaled time; -1: none running
+    float peak = 0, length = 0;
+    // Its strength at `now`; a pulse that has faded out ends.
+    float level(double now);
+    // Starts it anew, unless what is left of the running one is stronger.
+    void raise(double now, float strength, float seconds);
+  };
+  Pulse flashPulse_, shakePulse_;
   float flashNow_ = 0;
   engine::Vec2 shakeNow_{0, 0};
 };
