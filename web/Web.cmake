@@ -26,7 +26,7 @@ target_link_options(quiver PRIVATE
   -sFORCE_FILESYSTEM=1
   -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','ccall']"
-  "-sEXPORTED_FUNCTIONS=['_main','_quiver_dump','_quiver_locate']"
+  "-sEXPORTED_FUNCTIONS=['_main','_quiver_dump','_quiver_locate','_quiver_status']"
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-calls.txt)
 set_property(TARGET quiver APPEND PROPERTY LINK_DEPENDS ${QUIVER_WEB_DIR}/pre.js)
 # The page itself.

@@ -41,6 +41,12 @@ Module['preRun'].push(function () {
 window['quiver'] = {
   'dump': function () { return UTF8ToString(Module['_quiver_dump']()); },
   'persisting': function () { return Module['quiverPersisting'](); },
+  // The run's exit status once it has ended (--frames reached, or it could
+  // not start), else null.
+  'status': function () {
+    var s = runtimeInitialized ? Module['_quiver_status']() : -1;
+    return s < 0 ? null : s;
+  },
   // Where a UI object (its path, or "#<id>") is drawn: [x, y] in the canvas's
   // CSS pixels from its top left, or null.
   'locate': function (path) { return JSON.parse(UTF8ToString(Module['ccall']('quiver_locate', 'number', ['string'], [path]))); },

@@ -17,6 +17,9 @@
 #include "app/Display.h"
 #include "app/Modules.h"
 #include "app/StateDump.h"
+#ifdef __EMSCRIPTEN__
+#include "app/WebPage.h"
+#endif
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -394,12 +397,14 @@ int Run::finish() {
 #ifdef __EMSCRIPTEN__
 // The browser's frame loop: one frame per animation frame. The run lives on
 // the heap, since the program's own stack is gone once main() hands over.
+// A run that has ended (--frames reached) stays, so that the page can still
+// read its last state.
 Run* gRun = nullptr;
 
 void browserFrame(void*) {
   if (gRun->frame()) return;
   emscripten_cancel_main_loop();
-  gRun->finish();
+  setPageExitStatus(gRun->finish());
 }
 #endif
 
@@ -421,11 +426,13 @@ std::string locateOnPage(const std::string& path) {
 
 int run(const Options& o) {
 #ifdef __EMSCRIPTEN__
-  if (o.backend == BackendKind::Window && !o.frames) {
+  if (o.backend == BackendKind::Window) {
     static Options kept;
     kept = o;
-    gRun = new Run(kept);
-    if (std::optional<int> failed = gRun->start()) return *failed;
+    auto r = std::make_unique<Run>(kept);
+    // A run that could not start is not one the page can ask about.
+    if (std::optional<int> failed = r->start()) return *failed;
+    gRun = r.release();
     emscripten_set_main_loop_arg(browserFrame, nullptr, 0, 1);
     return 0;  // not reached: the browser runs the frames
   }

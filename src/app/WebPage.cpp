@@ -66,7 +66,16 @@ std::vector<std::string> pageArguments() {
   return args;
 }
 
+namespace {
+int gExitStatus = -1;  // -1 while the run goes on (or before it starts)
+}  // namespace
+
+void setPageExitStatus(int status) { gExitStatus = status; }
+
 }  // namespace app
+
+// The page's quiver.status(): the run's exit status once it has ended, else -1.
+extern "C" EMSCRIPTEN_KEEPALIVE int quiver_status() { return app::gExitStatus; }
 
 // The page's quiver.dump(): the state dump as --dump-state writes it.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quiver_dump() {

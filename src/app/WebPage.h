@@ -15,4 +15,7 @@ std::vector<std::string> argumentsFromQuery(const std::string& query);
 // the address names its own.
 std::vector<std::string> pageArguments();
 
+// The run's exit status once it has ended, for the page's quiver.status().
+void setPageExitStatus(int status);
+
 }  // namespace app

@@ -7,12 +7,13 @@
 //
 // Prints one line per check and a closing "N passed, N failed"; the exit
 // status is 1 when any failed. QUIVER_WEB_SHOTS=DIR keeps screenshots there.
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, dirname, join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { chromiumArgs, differences, dump, findOnPath, openPage, runEnd, sleep, startServer, storeData,
+         waitFor } from './support.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || join(here, '..', '..', 'build', 'web'));
@@ -38,46 +39,9 @@ function check(condition, name, detail) {
   return !!condition;
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function findOnPath(name) {
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    const p = join(dir, name);
-    if (dir && existsSync(p)) return p;
-  }
-  return null;
-}
-
-// python3's own server on a port the system picks; stopped by its pid.
-async function startServer() {
-  const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
-                      { stdio: ['ignore', 'pipe', 'pipe'] });
-  const port = await new Promise((res, rej) => {
-    let out = '';
-    const timer = setTimeout(() => rej(new Error('the server did not start: ' + out)), 10000);
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/port (\d+)/);
-      if (m) {
-        clearTimeout(timer);
-        res(+m[1]);
-      }
-    });
-    child.on('exit', (code) => rej(new Error('the server ended (' + code + '): ' + out)));
-  });
-  child.stderr.resume();
-  return { pid: child.pid, child, base: `http://127.0.0.1:${port}/` };
-}
-
-async function launch(profile) {
-  const args = [`--window-size=${width},${height}`,
-                // No GPU here: SDL draws with its software renderer onto a 2D canvas.
-                '--disable-3d-apis',
-                // As a browser does for a page the player has not touched yet.
-                '--autoplay-policy=user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, userDataDir: profile, args,
-                            defaultViewport: { width, height } });
+async function launch(profile, size = { width, height }, more = []) {
+  return puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, userDataDir: profile,
+                            args: [...chromiumArgs(size.width, size.height), ...more], defaultViewport: size });
 }
 
 // Every console message of warning or error level and every page error.
@@ -88,25 +52,9 @@ function watchConsole(page, bad) {
   page.on('pageerror', (e) => bad.push('page error: ' + e.message));
 }
 
-async function dump(page) { return JSON.parse(await page.evaluate(() => window.quiver.dump())); }
-
-async function waitFor(page, what, test, ms = 20000) {
-  const end = Date.now() + ms;
-  let d = null;
-  while (Date.now() < end) {
-    d = await dump(page);
-    if (d && test(d)) return d;
-    await sleep(100);
-  }
-  throw new Error(`waited ${ms / 1000} s for ${what}; last frame ${d && d.frame}, scene ${d && d.scene}`);
-}
-
 async function openGame(browser, query = '') {
-  const page = await browser.newPage();
   const bad = [];
-  watchConsole(page, bad);
-  await page.goto(server.base + 'index.html' + query);
-  await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
+  const page = await openPage(browser, server.base, query, (p) => watchConsole(p, bad));
   return { page, bad };
 }
 
@@ -206,7 +154,7 @@ let server = null;
 const profile = mkdtempSync(join(tmpdir(), 'quiver-web-profile-'));
 let browser = null;
 try {
-  server = await startServer();
+  server = await startServer(site);
   browser = await launch(profile);
   // Short advertisements keep the test short.
   const { page, bad } = await openGame(browser, '?--seed=3&--set=ads.videoSeconds=1');
@@ -471,6 +419,65 @@ try {
     check(errors.length === 0, 'the console has no error after opening a tab', errors.slice(0, 5).join(' | '));
   } catch (e) {
     report(false, 'a web address opens in a new tab', e.message);
+  }
+  await browser.close();
+
+  // A small page with its frames unthrottled keeps the replays below short.
+  const small = { width: 640, height: 360 };
+  rmSync(profile, { recursive: true, force: true });
+  browser = await launch(profile, small, ['--disable-frame-rate-limit', '--disable-gpu-vsync']);
+
+  // --- a match recorded in the page replays the same there, run after run
+  try {
+    const frameCount = 900;
+    const common = `?--seed=3&--fixed-dt=0.0166666675&--frames=${frameCount}&--set=ads.videoSeconds=1&--scene=scene1`;
+    // The recording goes to the page's saved-state storage, where the next loads find it.
+    let page = await openPage(browser, server.base, common + '&--autoplay=0.8&--data-dir=/tmp/rec&--record=/data/match.txt');
+    currentPage = page;
+    const recordStatus = await runEnd(page);
+    const recorded = await page.evaluate(() => window.quiver.dump());
+    const script = await page.evaluate(() => FS.readFile('/data/match.txt', { encoding: 'utf8' }));
+    await storeData(page);
+    await page.close();
+    const replays = [];
+    for (let i = 0; i < 2; i++) {
+      page = await openPage(browser, server.base, common + `&--data-dir=/tmp/play&--input=/data/match.txt`);
+      currentPage = page;
+      replays.push({ status: await runEnd(page), dump: await page.evaluate(() => window.quiver.dump()) });
+      await page.close();
+    }
+    const d = JSON.parse(recorded);
+    const presses = script.split('\n').filter((l) => / down /.test(l)).length;
+    const played = component(object(d, 'HUD'), 'Uimanager').isPlay === true && presses >= 6;
+    const diffs = [differences(JSON.parse(replays[0].dump), d), differences(JSON.parse(replays[1].dump), d)];
+    const say = (x) => x.length ? `${x.length} values differ, first ${x[0].where}: ${JSON.stringify(x[0].a)} against ${JSON.stringify(x[0].b)}` : 'the same';
+    check(recordStatus === 0 && replays.every((r) => r.status === 0) && played && d.frame === frameCount - 1 &&
+          replays[0].dump === recorded && replays[1].dump === recorded,
+          'a match recorded in the page replays there to the same dump, run after run',
+          `statuses ${recordStatus}, ${replays.map((r) => r.status)}; a match played ${played} (${presses} presses); ` +
+          `first replay: ${say(diffs[0])}; second: ${say(diffs[1])}`);
+  } catch (e) {
+    report(false, 'a match recorded in the page replays there to the same dump, run after run', e.message);
+  }
+
+  // --- an address the program cannot start with: the page says why and holds no game
+  try {
+    const page = await browser.newPage();
+    currentPage = page;
+    const bad = [];
+    watchConsole(page, bad);
+    await page.goto(server.base + 'index.html?--input=/data/no-such-script.txt');
+    await page.waitForFunction(() => window.quiver && window.quiver.status() !== null, { timeout: 60000 });
+    await sleep(200);
+    const status = await page.evaluate(() => window.quiver.status());
+    const text = await page.evaluate(() => { try { return window.quiver.dump(); } catch (e) { return 'threw ' + e; } });
+    check(status === 2 && text === 'null' && bad.some((m) => /--input: .*no-such-script/.test(m)) &&
+          !bad.some((m) => m.startsWith('page error')),
+          'an address the game cannot start with: status 2, the reason on the console, no state',
+          `status ${status}, dump ${text.slice(0, 80)}, console ${bad.slice(0, 3).join(' | ')}`);
+    await page.close();
+  } catch (e) {
+    report(false, 'an address the game cannot start with: status 2, the reason on the console, no state', e.message);
   }
 } catch (e) {
   report(false, 'the test ran to its end', e.stack || e.message);
