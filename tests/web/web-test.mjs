@@ -427,6 +427,53 @@ try {
   rmSync(profile, { recursive: true, force: true });
   browser = await launch(profile, small, ['--disable-frame-rate-limit', '--disable-gpu-vsync']);
 
+  // --- a double tap asks for full screen; the game still gets every tap
+  // Touches sent through DevTools with their own time stamps (the page
+  // reads the events' times), each when its time has come.
+  const touches = async (page, steps) => {
+    const cdp = await page.createCDPSession();
+    const start = Date.now();
+    for (const [ms, type, x, y] of steps) {
+      await sleep(start + ms - Date.now());
+      await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }],
+                                                   timestamp: (start + ms) / 1000 });
+    }
+    await cdp.detach();
+  };
+  const tapAt = (ms, x, y) => [[ms, 'touchStart', x, y], [ms + 50, 'touchEnd', x, y]];
+  const taps = [
+    { name: 'a double tap on a button', full: true, presses: 2,
+      steps: (p) => [...tapAt(0, p.x, p.y), ...tapAt(150, p.x + 3, p.y + 2)] },
+    { name: 'two taps 0.6 s apart', full: false, presses: 2,
+      steps: (p) => [...tapAt(0, p.x, p.y), ...tapAt(650, p.x, p.y)] },
+    { name: 'two quick taps far apart', full: false, presses: 2,
+      steps: (p) => [...tapAt(0, p.x, p.y), ...tapAt(150, p.x - 150, p.y + 60)] },
+    { name: 'a quick drag out and back, then a tap', full: false, presses: 2,
+      steps: (p) => [[0, 'touchStart', p.x, p.y], [40, 'touchMove', p.x - 80, p.y + 20], [80, 'touchMove', p.x, p.y],
+                     [120, 'touchEnd', p.x, p.y], ...tapAt(200, p.x, p.y)] },
+  ];
+  for (const c of taps) {
+    try {
+      const { page } = await openGame(browser, `?--seed=3&--data-dir=/tmp/taps&--record=/tmp/taps.txt`);
+      currentPage = page;
+      await waitFor(page, 'the consent panel', (d) => active(d, 'Canvas/Policy/Card/Accept'));
+      await touches(page, c.steps(await locate(page, 'Canvas/Policy/Card/Accept')));
+      await frames(page, 4);
+      await sleep(200);
+      const full = await page.evaluate(() => document.fullscreenElement === document.documentElement);
+      const recorded = await page.evaluate(() => FS.readFile('/tmp/taps.txt', { encoding: 'utf8' }));
+      const downs = recorded.split('\n').filter((l) => / down /.test(l)).length;
+      const ups = recorded.split('\n').filter((l) => / up /.test(l)).length;
+      const accepted = (await dump(page)).store.FirstTime === 1;
+      check(full === c.full && downs === c.presses && ups === c.presses && (!c.full || accepted),
+            `${c.name}: ${c.full ? 'full screen' : 'no full screen'}, and the game gets every press`,
+            `full screen ${full}, ${downs} presses and ${ups} releases reached the game, consent accepted ${accepted}`);
+      await page.close();
+    } catch (e) {
+      report(false, `${c.name}: ${c.full ? 'full screen' : 'no full screen'}`, e.message);
+    }
+  }
+
   // --- a match recorded in the page replays the same there, run after run
   try {
     const frameCount = 900;
