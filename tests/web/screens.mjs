@@ -29,7 +29,7 @@ const shapes = [
 
 const object = (d, path) => d.objects.find((o) => o.path === path);
 const component = (o, type) => o && o.components.find((c) => c.type === type);
-// A match under way with nothing over it.
+// A match under way with nothing over it (an enemy in sight is waited for).
 const inMatch = (d) => d.scene === 'scene1' && d.timeScale === 1 && !d.timeHeld &&
   component(object(d, 'HUD'), 'Uimanager')?.isPlay === true &&
   !d.objects.some((o) => o.active && (o.path.endsWith('/AdCard') || o.path === 'Overlay/PausePanel' ||
@@ -45,7 +45,7 @@ try {
     const p = await openPage(browser, server.base, `?--seed=3&--autoplay=1&--set=ads.videoSeconds=1&--data-dir=/tmp/${name}`,
                              (pg) => pg.setViewport(viewport));
     try {
-      await waitFor(p, 'a match under way', (d) => inMatch(d) && d.objects.some((o) => o.path === 'Arrow'), 90000);
+      await waitFor(p, 'a match under way', (d) => inMatch(d) && d.objects.some((o) => o.path === 'EnemyArcher' && o.active), 90000);
       await sleep(300);
       const file = join(out, name + '.png');
       await p.screenshot({ path: file });

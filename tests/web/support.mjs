@@ -67,9 +67,11 @@ export async function waitFor(page, what, test, ms = 20000) {
 // the game to start.
 export async function openPage(browser, base, query = '', prepare = null) {
   const page = await browser.newPage();
+  // In front: a page the browser counts as hidden gets no animation frames (and pauses the game).
+  await page.bringToFront();
   if (prepare) await prepare(page);
   await page.goto(base + 'index.html' + query);
-  await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
+  await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000, polling: 100 });
   return page;
 }
 
