@@ -75,7 +75,8 @@ void Rigidbody2D::wakeUp() {
 void Rigidbody2D::describe(TypeBuilder<Rigidbody2D>& t) {
   t.field("gravityScale", &Rigidbody2D::gravityScale)
       .field("mass", &Rigidbody2D::mass)
-      .field("fixedRotation", &Rigidbody2D::fixedRotation);
+      .field("fixedRotation", &Rigidbody2D::fixedRotation)
+      .field("continuousCollision", &Rigidbody2D::continuousCollision);
   t.property<bool>(
       "isKinematic", [](const Rigidbody2D& b) { return b.isKinematic(); },
       [](Rigidbody2D& b, const bool& v) { b.setKinematic(v); });

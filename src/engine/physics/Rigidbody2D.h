@@ -29,6 +29,11 @@ class Rigidbody2D : public Component {
   float gravityScale = 1;
   float mass = 1;
   bool fixedRotation = false;
+  // Continuous collision against other dynamic bodies while fast (a Box2D
+  // bullet). Off, the body still never passes through static and kinematic
+  // parts, but a fast one may pass through a thin dynamic body: for parts that
+  // meet only their own kind (a ragdoll's), where the check costs most.
+  bool continuousCollision = true;
 
   Vec2 velocity() const;
   void setVelocity(Vec2 velocity);

@@ -173,6 +173,7 @@ void EnamyShoot::OnDie() {
   engine::Random& random = engine().random();
   if (engine::SceneObject* bow = cung.get()) {
     engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*bow);
+    body->continuousCollision = false;  // a ragdoll part, as the body's are
     if (auto* edge = bow->getComponent<engine::EdgeCollider2D>()) edge->setEnabled(true);
     pushAtRandomPoint(*body, random, Vec2(-focere, focere), Vec2(10, focere), focereposition);  // always upward
   }

@@ -91,6 +91,7 @@ void Controil::OnDie() {
   };
   if (engine::SceneObject* bow = cung.get()) {
     engine::Rigidbody2D* body = engine::Rigidbody2D::ensureOn(*bow);
+    body->continuousCollision = false;  // a ragdoll part, as the body's are
     if (auto* edge = bow->getComponent<engine::EdgeCollider2D>()) edge->setEnabled(true);
     push(*body);
   }

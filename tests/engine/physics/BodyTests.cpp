@@ -216,6 +216,26 @@ TEST_F(Bodies, AFastSolidPartNeverPassesThroughAThinDynamicOne) {
   }
 }
 
+// A body with continuousCollision off (a ragdoll part) is never a bullet, yet
+// a fast one still stops at a thin static or kinematic part.
+TEST_F(Bodies, WithoutContinuousCollisionAFastPartStillStopsAtThinStaticAndKinematicParts) {
+  for (Kind kind : {Kind::Static, Kind::Kinematic}) {
+    events.clear();
+    SceneObject* plank = part("Plank", {0, 0}, {0.05f, 2}, kind);
+    SceneObject* dart = part("Dart", {-3.02f, 0}, {0.1f, 0.1f}, Kind::Dynamic);
+    Rigidbody2D* rb = dart->getComponent<Rigidbody2D>();
+    rb->continuousCollision = false;
+    rb->setVelocity({120, 0});
+    stepSeconds(0.2f);
+    const char* name = kind == Kind::Static ? "static" : "kinematic";
+    EXPECT_EQ(count("Dart collision Plank"), 1) << name;
+    EXPECT_LT(xy(dart).x, xy(plank).x) << name << ": the dart is still on its own side";
+    engine().destroy(plank);
+    engine().destroy(dart);
+    step();
+  }
+}
+
 TEST_F(Bodies, GravityAndBodiesComeFromSceneData) {
   ASSERT_EQ(loadSceneJson(R"({"gravity": [0, -5], "objects": [
       {"name": "Crate", "position": [0, 0, 0], "components": [

@@ -26,13 +26,14 @@ constexpr float kBulletStepDistance = 0.05f;
 // Continuous collision between dynamic bodies for those fast enough to need it
 // this step: resting and slow parts (a ragdoll on the ground) skip Box2D's
 // time-of-impact pass against each other, which costs most of a busy step.
+// A body with continuousCollision off never takes part in it.
 void chooseBullets(float dt, const BodyRecords& records) {
   for (BodyRec* rec : records.bodyList) {
     b2Body* b = rec->body;
     if (!b || b->GetType() != b2_dynamicBody) continue;
     const float reach = kBulletStepDistance / dt;
-    const bool fast = b->GetLinearVelocity().LengthSquared() > reach * reach;
-    if (b->IsBullet() != fast) b->SetBullet(fast);
+    const bool bullet = rec->comp->continuousCollision && b->GetLinearVelocity().LengthSquared() > reach * reach;
+    if (b->IsBullet() != bullet) b->SetBullet(bullet);
   }
 }
 
