@@ -1,8 +1,10 @@
 // The quiver program run as a user runs it: flags, exit statuses, the state
 // dump, saved state at a quit and at a crash, and replayed input.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -267,6 +269,48 @@ TEST_F(QuiverRun, TerminationSignalEndsTheRunInOrder) {
   const json end = readJson(file("end.json"));
   EXPECT_GE(end["frame"].get<int>(), 1);
   EXPECT_EQ(storeFile()["lastFrame"], end["frame"]);
+}
+
+TEST_F(QuiverRun, ATerminationSignalWhileTheRunStartsEndsItInOrderAfterItsFirstFrame) {
+  // The recording goes to a pipe that the test holds full, so the program
+  // waits in its start, before the display opens, to write the recording's
+  // first line; the signal comes while it waits.
+  const fs::path pipe = dir_ / "record.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int filler = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, '.');
+  while (write(filler, block.data(), block.size()) > 0) {
+  }
+  while (write(filler, ".", 1) > 0) {
+  }
+  close(filler);
+  std::string recorded;
+  auto drain = [&] {
+    char buffer[65536];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) recorded.append(buffer, static_cast<size_t>(n));
+  };
+  auto holdsThePipe = [&](pid_t pid) {
+    std::error_code ec, link;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
+      if (fs::read_symlink(it->path(), link) == pipe) return true;
+    return false;
+  };
+  bool sent = false;
+  const RunResult r = probe(headless({"--record", pipe.string(), "--dump-state", file("end.json")}), [&](pid_t pid) {
+    if (sent) drain();
+    else if (holdsThePipe(pid)) sent = kill(pid, SIGTERM) == 0;
+  });
+  drain();
+  close(reader);
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(r.status, 0) << "not ended in order: " << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readJson(file("end.json"))["frame"], 0);
+  EXPECT_EQ(storeFile(), json({{"lastFrame", 0}}));
+  EXPECT_NE(recorded.find("# quiver input:"), std::string::npos) << "the recording's first line";
 }
 
 TEST_F(QuiverRun, AbortAtLeavesTheStoreAsOfTheLastFlushedFrame) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -216,6 +217,110 @@ TEST(Screenshot, CapturedFramesAreTheSameWhetherOrNotEveryFrameIsDrawn) {
   }
   // The frames are not all alike (the run moves), so equal files mean something.
   EXPECT_NE(readText(scratch.path() / "every" / "3.png"), readText(scratch.path() / "every" / "149.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Scales multiplied through nested objects put a drawing millions of pixels
+// past the screen: a translucent band in the world and a label stretched over
+// a canvas. The renderer is asked only for what can be seen, so the run keeps
+// within a modest memory bound (set on the child: an address-space limit, or
+// under the address sanitizer, which reserves terabytes, a bound on any single
+// allocation), and the screen shows the pixels the drawing covers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+json nestedIn(int levels, double scale, json inner) {
+  for (int i = 0; i < levels; ++i)
+    inner = json{{"name", "Scaled" + std::to_string(i)}, {"scale", {scale, scale, 1}}, {"children", json::array({inner})}};
+  return inner;
+}
+
+TEST(Screenshot, DrawingsScaledFarPastTheScreenDrawWhatTheyCoverWithinAMemoryBound) {
+  ScratchFolder scratch;
+  const std::filesystem::path shipped =
+      std::filesystem::path(QUIVER_E2E_SCENES).parent_path().parent_path().parent_path() / "assets";
+  const std::filesystem::path assets = scratch.path() / "assets";
+  std::filesystem::create_directories(assets / "scenes");
+  for (const auto& e : std::filesystem::directory_iterator(shipped))
+    if (e.path().filename() != "scenes") std::filesystem::create_directory_symlink(e.path(), assets / e.path().filename());
+
+  const json camera = {{"name", "Main Camera"},
+                       {"position", {0, 5, -10}},
+                       {"components", {{{"type", "Camera"}, {"isMain", true}, {"size", 5}, {"background", "#000000"}}}}};
+  // A band 10 units wide along y = 0, reaching 10^levels units either way:
+  // the lower half of the screen, half red over black.
+  auto band = [](int levels) {
+    return nestedIn(levels, 10,
+                    {{"name", "Band"},
+                     {"components",
+                      {{{"type", "LineRenderer"}, {"useWorldSpace", false}, {"positions", {{-1, 0, 0}, {1, 0, 0}}},
+                        {"width", 10 / std::pow(10.0, levels)}, {"color", {1, 0, 0, 0.5}}}}}});
+  };
+  // A full block from the screen's middle to the right, stretched `scale`
+  // times: its texels are that many pixels wide.
+  auto label = [](double scale) {
+    const json text = {{"name", "Label"},
+                       {"components",
+                        {{{"type", "Text"}, {"text", "\u2588"}, {"fontSize", 100}, {"color", {0, 0, 1, 1}},
+                          {"alignment", "MiddleLeft"}}}}};
+    const json holder = {{"name", "Holder"},
+                         {"scale", {scale, scale, 1}},
+                         {"components", {{{"type", "RectTransform"}, {"pivot", {0, 0.5}}, {"sizeDelta", {100, 100}}}}},
+                         {"children", {text}}};
+    return json{{"name", "Canvas"}, {"components", {{{"type", "Canvas"}}}}, {"children", {holder}}};
+  };
+  const Rgb black{0, 0, 0}, halfRed{128, 0, 0}, blue{0, 0, 255};
+  struct Case {
+    std::string name;
+    json object;
+    Rgb upperLeft, lowerLeft, upperRight, lowerRight;
+  };
+  const std::vector<Case> cases = {
+      {"band 10^5 units", band(5), black, halfRed, black, halfRed},
+      {"band 10^7 units", band(7), black, halfRed, black, halfRed},
+      {"label of 300-pixel texels", label(300), black, black, blue, blue},
+      {"label of 10000-pixel texels", label(1e4), black, black, blue, blue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(assets / "scenes" / "far.json") << json{{"objects", {camera, c.object}}}.dump();
+    const std::string shot = (scratch.path() / "far.png").string();
+    std::filesystem::remove(shot);
+    std::vector<std::string> args = {"--offscreen", "--assets", assets.string(), "--scene", "far", "--frames", "1",
+                                     "--capture", "0:" + shot, "--data-dir", (scratch.path() / "data").string()};
+    std::string program = QUIVER_BIN;
+    std::vector<std::string> env;
+    if (kSanitized) {
+      const char* given = std::getenv("ASAN_OPTIONS");
+      env.push_back(std::string("ASAN_OPTIONS=") + (given ? std::string(given) + ":" : "") +
+                    "max_allocation_size_mb=256:allocator_may_return_null=1");
+    } else {
+      args.insert(args.begin(), {"-c", "ulimit -v 800000 && exec \"$0\" \"$@\"", program});
+      program = "/bin/sh";
+    }
+    const RunResult r = runProgram(program, args, env, scratch.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Screenshot image(shot);
+    ASSERT_TRUE(image) << IMG_GetError();
+    EXPECT_LE(distance(image.at(300, 800), c.upperLeft), 3);
+    EXPECT_LE(distance(image.at(300, 200), c.lowerLeft), 3);
+    EXPECT_LE(distance(image.at(1700, 800), c.upperRight), 3);
+    EXPECT_LE(distance(image.at(1700, 200), c.lowerRight), 3);
+    if (c.name.starts_with("band")) {
+      // The band's soft edge, the row above its top: a quarter red.
+      const Rgb edge = image.at(960, 540);
+      EXPECT_NEAR(edge.r, 64, 12);
+      EXPECT_EQ(edge.g + edge.b, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -130,16 +130,187 @@ void GeometryBatch::rect(Vec2 min, Vec2 max, const Color& color) {
   addTriangle(a, c, d);
 }
 
-void drawTriangles(SDL_Renderer* renderer, const std::vector<GeometryVertex>& v, const int* indices, int count,
-                   bool blended) {
+namespace {
+// SDL's software renderer works in 32-bit whole (half) pixels and blends each
+// translucent triangle through a surface of its bounding box: a triangle that
+// reaches far past the view (nested scales, a point far off screen) overflows
+// that arithmetic, and its surface can take gigabytes. A triangle with a corner
+// more than kDrawMargin pixels past the view is cut to the view and that margin
+// before SDL sees it, and one that lies wholly out there (or has a corner that
+// is not a number) is left out. What a triangle covers in the view stays the
+// same pixels, within the rounding of the cut corners; every triangle inside
+// the margin goes to SDL as it is.
+constexpr double kDrawMargin = 8192;
+
+struct CutBound {
+  double x0, y0, x1, y1;
+};
+
+bool insideBound(const GeometryVertex& p, const CutBound& b) {
+  return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1;  // false for a NaN too
+}
+
+struct CutPoint {
+  double x, y;
+};
+
+// Sutherland-Hodgman: the part of a convex polygon on the inner side of one
+// edge of the bound (axis 0: x, 1: y; keep >= limit, or <= with `below`).
+void cutPolygon(const std::vector<CutPoint>& in, int axis, double limit, bool below, std::vector<CutPoint>& out) {
+  out.clear();
+  auto coord = [&](const CutPoint& p) { return axis == 0 ? p.x : p.y; };
+  auto inside = [&](const CutPoint& p) { return below ? coord(p) <= limit : coord(p) >= limit; };
+  for (size_t i = 0, n = in.size(); i < n; ++i) {
+    const CutPoint& a = in[i];
+    const CutPoint& b = in[(i + 1) % n];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) {
+      const double t = (limit - coord(a)) / (coord(b) - coord(a));
+      out.push_back(axis == 0 ? CutPoint{limit, a.y + (b.y - a.y) * t} : CutPoint{a.x + (b.x - a.x) * t, limit});
+    }
+  }
+}
+
+// The triangles of `indices` with those reaching past `bound` cut to it, in
+// order, as vertices and indices of their own.
+void cutToBound(const std::vector<GeometryVertex>& v, const int* indices, int count, const CutBound& bound,
+                std::vector<GeometryVertex>& outVertices, std::vector<int>& outIndices) {
+  outVertices.clear();
+  outIndices.clear();
+  static std::vector<CutPoint> polygon, cut;  // kept between calls
+  for (int t = 0; t + 2 < count; t += 3) {
+    const GeometryVertex* corner[3] = {&v[indices[t]], &v[indices[t + 1]], &v[indices[t + 2]]};
+    if (insideBound(*corner[0], bound) && insideBound(*corner[1], bound) && insideBound(*corner[2], bound)) {
+      for (const GeometryVertex* c : corner) {
+        outIndices.push_back(static_cast<int>(outVertices.size()));
+        outVertices.push_back(*c);
+      }
+      continue;
+    }
+    bool finite = true;
+    for (const GeometryVertex* c : corner) finite = finite && std::isfinite(c->x) && std::isfinite(c->y);
+    const CutPoint p0{corner[0]->x, corner[0]->y}, p1{corner[1]->x, corner[1]->y}, p2{corner[2]->x, corner[2]->y};
+    const double area = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    if (!finite || area == 0) continue;  // nothing SDL could draw
+    polygon = {p0, p1, p2};
+    cutPolygon(polygon, 0, bound.x0, false, cut);
+    cutPolygon(cut, 0, bound.x1, true, polygon);
+    cutPolygon(polygon, 1, bound.y0, false, cut);
+    cutPolygon(cut, 1, bound.y1, true, polygon);
+    if (polygon.size() < 3) continue;
+    const int base = static_cast<int>(outVertices.size());
+    for (const CutPoint& p : polygon) {
+      const GeometryVertex* same = nullptr;  // a corner of the triangle itself stays as it is
+      for (const GeometryVertex* c : corner)
+        if (p.x == c->x && p.y == c->y) same = c;
+      if (same) {
+        outVertices.push_back(*same);
+        continue;
+      }
+      // SDL cuts a corner to whole pixels towards zero; a new corner is put
+      // there first and given the triangle's colour at that very point (the
+      // plane of each channel over the whole triangle), so that a narrow
+      // colour ramp such as an edge's soft ring keeps its place.
+      const double x = std::trunc(p.x), y = std::trunc(p.y);
+      const double w1 = ((x - p0.x) * (p2.y - p0.y) - (y - p0.y) * (p2.x - p0.x)) / area;
+      const double w2 = ((p1.x - p0.x) * (y - p0.y) - (p1.y - p0.y) * (x - p0.x)) / area;
+      const double w0 = 1 - w1 - w2;
+      auto channel = [&](uint8_t GeometryVertex::*c) {
+        const double value = w0 * (corner[0]->*c) + w1 * (corner[1]->*c) + w2 * (corner[2]->*c);
+        return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+      };
+      outVertices.push_back(GeometryVertex{static_cast<float>(x), static_cast<float>(y), channel(&GeometryVertex::r),
+                                           channel(&GeometryVertex::g), channel(&GeometryVertex::b),
+                                           channel(&GeometryVertex::a)});
+    }
+    for (int i = 1; i + 1 < static_cast<int>(polygon.size()); ++i)
+      outIndices.insert(outIndices.end(), {base, base + i, base + i + 1});
+  }
+}
+
+void submitTriangles(SDL_Renderer* renderer, const std::vector<GeometryVertex>& v, const int* indices, int count) {
   static_assert(sizeof(SDL_Color) == 4);
-  SDL_SetRenderDrawBlendMode(renderer, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  if (count <= 0 || v.empty()) return;
   const auto* base = reinterpret_cast<const uint8_t*>(v.data());
   if (SDL_RenderGeometryRaw(renderer, nullptr, &v[0].x, sizeof(GeometryVertex),
                             reinterpret_cast<const SDL_Color*>(base + offsetof(GeometryVertex, r)),
                             sizeof(GeometryVertex), nullptr, 0, static_cast<int>(v.size()), indices, count,
                             sizeof(int)) != 0)
     SDL_ClearError();  // a renderer that cannot draw geometry draws nothing, every frame alike
+}
+}  // namespace
+
+void drawTriangles(SDL_Renderer* renderer, const std::vector<GeometryVertex>& v, const int* indices, int count,
+                   bool blended) {
+  SDL_SetRenderDrawBlendMode(renderer, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_Rect view{};
+  SDL_RenderGetViewport(renderer, &view);
+  const CutBound bound{-kDrawMargin, -kDrawMargin, view.w + kDrawMargin, view.h + kDrawMargin};
+  bool within = true;
+  for (int i = 0; i < count && within; ++i) within = insideBound(v[indices[i]], bound);
+  if (within) {
+    submitTriangles(renderer, v, indices, count);
+    return;
+  }
+  // Kept between calls: a frame with far-out triangles allocates once.
+  static std::vector<GeometryVertex> cutVertices;
+  static std::vector<int> cutIndices;
+  cutToBound(v, indices, count, bound, cutVertices, cutIndices);
+  submitTriangles(renderer, cutVertices, cutIndices.data(), static_cast<int>(cutIndices.size()));
+}
+
+void copyTexture(SDL_Renderer* renderer, SDL_Texture* texture, int textureW, int textureH, float x, float y, float w,
+                 float h) {
+  // SDL's software renderer scales a copy that crosses the edge of the screen
+  // through a surface of the copy's whole size. A stretched copy larger than a
+  // few screens is cut first: to the whole texels that cover the view (the
+  // same texel to pixel mapping), or where single texels are so large that
+  // even those would be too much, to one copy a texel that can be seen, each
+  // cut to the view (a texel is one colour however much of it is drawn).
+  SDL_Rect view{};
+  SDL_RenderGetViewport(renderer, &view);
+  const double viewArea = static_cast<double>(view.w) * view.h;
+  const double bound = 4 * viewArea;
+  const bool stretched = w != static_cast<float>(textureW) || h != static_cast<float>(textureH);
+  const bool inside = x >= 0 && y >= 0 && x + w <= static_cast<float>(view.w) && y + h <= static_cast<float>(view.h);
+  const SDL_FRect whole{x, y, w, h};
+  if (!stretched || inside || static_cast<double>(w) * h <= bound || textureW <= 0 || textureH <= 0 || view.w <= 0 ||
+      view.h <= 0) {
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h))
+      SDL_RenderCopyF(renderer, texture, nullptr, &whole);
+    return;
+  }
+  if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h)) || w <= 0 || h <= 0) return;
+  // Texel i spans [x + i * kx, x + (i + 1) * kx) on the screen.
+  const double kx = static_cast<double>(w) / textureW, ky = static_cast<double>(h) / textureH;
+  auto texelRange = [](double origin, double k, int count, int viewSize, int& first, int& end) {
+    first = static_cast<int>(std::clamp(std::floor((0 - origin) / k), 0.0, static_cast<double>(count)));
+    end = static_cast<int>(std::clamp(std::ceil((viewSize - origin) / k), 0.0, static_cast<double>(count)));
+  };
+  int sx0, sx1, sy0, sy1;
+  texelRange(x, kx, textureW, view.w, sx0, sx1);
+  texelRange(y, ky, textureH, view.h, sy0, sy1);
+  if (sx0 >= sx1 || sy0 >= sy1) return;  // nothing of it in the view
+  if ((sx1 - sx0) * kx * (sy1 - sy0) * ky <= bound) {
+    const SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    const SDL_FRect part{static_cast<float>(x + sx0 * kx), static_cast<float>(y + sy0 * ky),
+                         static_cast<float>((sx1 - sx0) * kx), static_cast<float>((sy1 - sy0) * ky)};
+    SDL_RenderCopyF(renderer, texture, &src, &part);
+    return;
+  }
+  // Texels that large: a few copies, on whole pixels
+  // so that neighbours neither overlap nor leave a gap.
+  auto edge = [](double origin, double k, int i, int viewSize) {
+    return static_cast<int>(std::clamp(std::floor(origin + i * k), -1.0, viewSize + 1.0));
+  };
+  for (int j = sy0; j < sy1; ++j)
+    for (int i = sx0; i < sx1; ++i) {
+      const int left = edge(x, kx, i, view.w), right = edge(x, kx, i + 1, view.w);
+      const int top = edge(y, ky, j, view.h), bottom = edge(y, ky, j + 1, view.h);
+      if (right <= left || bottom <= top) continue;
+      const SDL_Rect src{i, j, 1, 1}, part{left, top, right - left, bottom - top};
+      SDL_RenderCopy(renderer, texture, &src, &part);
+    }
 }
 
 void GeometryBatch::draw(SDL_Renderer* renderer, int screenHeight, int first, int last) const {

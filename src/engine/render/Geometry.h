@@ -9,6 +9,7 @@
 #include "engine/render/SoftwareRasterShortcut.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace engine {
 
@@ -93,6 +94,14 @@ class GeometryBatch {
 // pixels), blended or not.
 void drawTriangles(SDL_Renderer* renderer, const std::vector<GeometryVertex>& vertices, const int* indices, int count,
                    bool blended);
+
+// SDL_RenderCopyF of the whole texture (`textureW` x `textureH` texels) to the
+// rectangle (x, y, w, h) in SDL's pixels, except that a stretched copy larger
+// than four views is cut to the part of it in the view first, so that no
+// renderer is asked for a surface of its whole size; a rectangle that is not
+// a number is not drawn.
+void copyTexture(SDL_Renderer* renderer, SDL_Texture* texture, int textureW, int textureH, float x, float y, float w,
+                 float h);
 
 // Appends a mesh with every point mapped through `toPixels` (its x and y rows;
 // a full 3D transform, so a mesh turned about y comes out foreshortened).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -137,10 +138,16 @@ int toPixel(float v) {
 }
 
 // The rectangle SDL fills for such a pair: from the first corner to the other,
-// as floats, whole pixels taken by cutting towards zero, at least one wide.
+// as floats, whole pixels taken by cutting towards zero, at least one wide. A
+// pair reaching past the clamp is the rectangle between its clamped corners
+// (its corner and size clamped apart would be another rectangle).
 SDL_Rect sdlRectangleOf(const GeometryVertex& top, const GeometryVertex& bottom) {
   const float w = bottom.x - top.x, h = bottom.y - top.y;
-  return SDL_Rect{toPixel(top.x), toPixel(top.y), std::max(toPixel(w), 1), std::max(toPixel(h), 1)};
+  constexpr float kLimit = 1 << 24;
+  if (std::abs(top.x) < kLimit && std::abs(top.y) < kLimit && std::abs(w) < kLimit && std::abs(h) < kLimit)
+    return SDL_Rect{toPixel(top.x), toPixel(top.y), std::max(toPixel(w), 1), std::max(toPixel(h), 1)};
+  const int x0 = toPixel(top.x), y0 = toPixel(top.y);
+  return SDL_Rect{x0, y0, std::max(toPixel(bottom.x) - x0, 1), std::max(toPixel(bottom.y) - y0, 1)};
 }
 }  // namespace
 

@@ -464,8 +464,7 @@ void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, S
   if (row == 0) top = screen.y + screen.h;
   if (row == 1) top = screen.y + (screen.h + h) * 0.5f;
   if (row == 2) top = screen.y + h;
-  const SDL_FRect dst{x, static_cast<float>(screenHeight) - top, w, h};
-  SDL_RenderCopyF(renderer, t.texture, nullptr, &dst);
+  copyTexture(renderer, t.texture, t.width, t.height, x, static_cast<float>(screenHeight) - top, w, h);
 }
 
 }  // namespace engine
