@@ -5,16 +5,18 @@
 //  - the page's load to its first drawn frame, from the navigation's start,
 //    the browser's cache off (a first visit) and on (a visit again): medians
 //    of several loads (goal: within 2 s);
-//  - a running match's frames inside the page, the game playing itself: the
-//    work of each frame (Emscripten's main-loop hooks preMainLoop and
-//    postMainLoop, around the frame the browser calls) and the interval
-//    between frame starts (the animation frames), median and 99th percentile
-//    over 600 frames (goal: 60 frames a second, the work's 99th percentile
-//    under 16.7 ms);
-//  - the desktop program over the same kind of match in the same run: its
-//    offscreen window at the page's size, drawn every frame, the time between
-//    one frame's present and the next (an LD_PRELOAD library that wraps
-//    SDL_RenderPresent writes the times).
+//  - a running match's frames inside the page, the game playing itself (from
+//    60 frames after the match is seen under way): the work of each frame
+//    (Emscripten's main-loop hooks preMainLoop and postMainLoop, around the
+//    frame the browser calls: the game's whole frame, its present to the
+//    canvas included) and the interval between frame starts (the animation
+//    frames), median and 99th percentile over 600 frames (goal: 60 frames a
+//    second, the work's 99th percentile under 16.7 ms);
+//  - the desktop program over the same kind of match in the same run (the
+//    same seed and options, a fixed 1/60 s frame): its offscreen window at
+//    the page's size, drawn every frame, the time between one frame's present
+//    and the next (an LD_PRELOAD library that wraps SDL_RenderPresent writes
+//    the times; an offscreen run is not paced, so that is the frame's work).
 // No figure fails the run: the goals are printed as met or missed. --smoke
 // makes every count small (a check that the benchmark still runs).
 //
@@ -190,8 +192,8 @@ try {
     for (let k = first + 1; k <= last; k++) gaps.push((stamps[k] - stamps[k - 1]) * 1000);
     const ok = playing(JSON.parse(readFileSync(join(work, 'before.json'), 'utf8'))) &&
                playing(JSON.parse(readFileSync(join(work, 'after.json'), 'utf8')));
-    console.log(`\nthe desktop program (Release, offscreen, drawn every frame), frames ${first + 1}-${last} of the same ` +
-                `kind of match:${ok ? '' : ' (NOT a running match at both ends)'}`);
+    console.log(`\nthe desktop program ${desktop} (offscreen, drawn every frame), frames ${first + 1}-${last} of the ` +
+                `same kind of match:${ok ? '' : ' (NOT a running match at both ends)'}`);
     console.log(`  frame time (present to present): median ${ms(pct(gaps, 0.5))}, p99 ${ms(pct(gaps, 0.99))}, ` +
                 `max ${ms(Math.max(...gaps))}`);
   }
