@@ -216,8 +216,9 @@ void cutToBound(const std::vector<GeometryVertex>& v, const int* indices, int co
       const double w2 = ((p1.x - p0.x) * (y - p0.y) - (p1.y - p0.y) * (x - p0.x)) / area;
       const double w0 = 1 - w1 - w2;
       auto channel = [&](uint8_t GeometryVertex::*c) {
+        // A sliver of a triangle can put the whole pixel far outside it: clamped.
         const double value = w0 * (corner[0]->*c) + w1 * (corner[1]->*c) + w2 * (corner[2]->*c);
-        return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+        return static_cast<uint8_t>(std::lround(std::isfinite(value) ? std::clamp(value, 0.0, 255.0) : 0.0));
       };
       outVertices.push_back(GeometryVertex{static_cast<float>(x), static_cast<float>(y), channel(&GeometryVertex::r),
                                            channel(&GeometryVertex::g), channel(&GeometryVertex::b),
