@@ -114,9 +114,8 @@ try {
   }
 
   // --- a running match's frames inside the page
-  let page;
   {
-    page = await browser.newPage();
+    const page = await browser.newPage();
     await page.goto(`${base}?${match.join('&')}&--data-dir=/tmp/frames`);
     await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
     // Until the match is under way (the game plays itself through the
