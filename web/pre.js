@@ -37,9 +37,11 @@ Module['preRun'].push(function () {
 })();
 
 // The page's handle on the game: quiver.dump() is the state dump as the
-// desktop program's --dump-state writes it (JSON text).
+// desktop program's --dump-state writes it (JSON text). The handle is there
+// from the start; until the program has been fetched and started, the calls
+// answer as before the game has started ("null", null).
 window['quiver'] = {
-  'dump': function () { return UTF8ToString(Module['_quiver_dump']()); },
+  'dump': function () { return runtimeInitialized ? UTF8ToString(Module['_quiver_dump']()) : 'null'; },
   'persisting': function () { return Module['quiverPersisting'](); },
   // The run's exit status once it has ended (--frames reached, or it could
   // not start), else null.
@@ -49,5 +51,8 @@ window['quiver'] = {
   },
   // Where a UI object (its path, or "#<id>") is drawn: [x, y] in the canvas's
   // CSS pixels from its top left, or null.
-  'locate': function (path) { return JSON.parse(UTF8ToString(Module['ccall']('quiver_locate', 'number', ['string'], [path]))); },
+  'locate': function (path) {
+    if (!runtimeInitialized) return null;
+    return JSON.parse(UTF8ToString(Module['ccall']('quiver_locate', 'number', ['string'], [path])));
+  },
 };
