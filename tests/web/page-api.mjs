@@ -55,11 +55,13 @@ try {
   const early = await page.evaluate(() => {
     const q = window.quiver;
     const call = (f) => { try { return { value: f() }; } catch (e) { return { error: String(e) }; } };
-    return { dump: call(() => q.dump()), locate: call(() => q.locate('Canvas')), persisting: call(() => q.persisting()) };
+    return { dump: call(() => q.dump()), locate: call(() => q.locate('Canvas')), persisting: call(() => q.persisting()),
+             status: call(() => q.status()) };
   });
   check(asked, 'the page asks for the program', 'no request for quiver.wasm was seen');
   check(early.dump.value === 'null', 'quiver.dump() before the program is there is "null"', JSON.stringify(early.dump));
   check(early.locate.value === null, 'quiver.locate() before the program is there is null', JSON.stringify(early.locate));
+  check(early.status.value === null, 'quiver.status() before the program is there is null', JSON.stringify(early.status));
   check(early.persisting.value === false, 'quiver.persisting() before the program is there is false',
         JSON.stringify(early.persisting));
   letGo();

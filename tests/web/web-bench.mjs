@@ -97,9 +97,10 @@ try {
     const firsts = [], ready = [];
     for (let i = 0; i < loads + (cached ? 1 : 0); i++) {
       const page = await browser.newPage();
+      await page.bringToFront();  // a page the browser takes for hidden gets no frames
       await page.setCacheEnabled(cached);
       await page.goto(`${base}?--data-dir=/tmp/first${i}`);
-      await page.waitForFunction(() => window.quiverFirstFrameMs > 0, { timeout: 60000 });
+      await page.waitForFunction(() => window.quiverFirstFrameMs > 0, { timeout: 60000, polling: 50 });
       const t = await page.evaluate(() => [window.quiverFirstFrameMs, window.quiverRuntimeReadyMs]);
       await page.close();
       if (cached && i === 0) continue;  // this load fills the cache
@@ -116,8 +117,9 @@ try {
   // --- a running match's frames inside the page
   {
     const page = await browser.newPage();
+    await page.bringToFront();
     await page.goto(`${base}?${match.join('&')}&--data-dir=/tmp/frames`);
-    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000 });
+    await page.waitForFunction(() => window.quiver && window.quiver.dump() !== 'null', { timeout: 60000, polling: 100 });
     // Until the match is under way (the game plays itself through the
     // consent panel and the menu), then some frames more.
     const until = Date.now() + 120000;
