@@ -27,13 +27,6 @@ namespace {
 
 const fs::path kShippedAssets = fs::path(QUIVER_E2E_SCENES).parent_path().parent_path().parent_path() / "assets";
 
-std::string repeated(const std::string& part, int n) {
-  std::string out;
-  out.reserve(part.size() * static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) out += part;
-  return out;
-}
-
 // JSON text of arrays nested `depth` deep, or of objects each holding the
 // next as its only child.
 std::string deepArray(int depth) { return repeated("[", depth) + repeated("]", depth); }

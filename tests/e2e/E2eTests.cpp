@@ -61,12 +61,6 @@ class QuiverRun : public ::testing::Test {
   fs::path dir_, assets_, data_;
 };
 
-const json* objectAt(const json& dump, const std::string& path) {
-  for (const auto& o : dump["objects"])
-    if (o.value("path", "") == path) return &o;
-  return nullptr;
-}
-
 const json* componentOf(const json& object, const std::string& type) {
   for (const auto& c : object["components"])
     if (c.value("type", "") == type) return &c;

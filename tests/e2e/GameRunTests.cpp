@@ -15,12 +15,6 @@ using namespace e2e;
 
 namespace {
 
-const json* objectAt(const json& dump, const std::string& path) {
-  for (const auto& o : dump["objects"])
-    if (o.value("path", "") == path) return &o;
-  return nullptr;
-}
-
 const json* componentOf(const json* object, const std::string& type) {
   if (!object) return nullptr;
   for (const auto& c : (*object)["components"])

@@ -19,6 +19,19 @@ namespace e2e {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+const nlohmann::json* objectAt(const nlohmann::json& dump, const std::string& path) {
+  for (const auto& o : dump["objects"])
+    if (o.value("path", "") == path) return &o;
+  return nullptr;
+}
+
+std::string repeated(const std::string& part, int n) {
+  std::string out;
+  out.reserve(part.size() * static_cast<size_t>(n > 0 ? n : 0));
+  for (int i = 0; i < n; ++i) out += part;
+  return out;
+}
+
 std::string readText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream ss;

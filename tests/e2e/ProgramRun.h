@@ -19,6 +19,10 @@ struct RunResult {
 std::string readText(const std::filesystem::path& p);
 // The JSON in a file; a test failure (and null) when it is missing or malformed.
 nlohmann::json readJson(const std::filesystem::path& p);
+// The object of a state dump at `path` ("Parent/Child"), or nullptr.
+const nlohmann::json* objectAt(const nlohmann::json& dump, const std::string& path);
+// `part`, `n` times over.
+std::string repeated(const std::string& part, int n);
 
 // Runs `program` with `args` (no shell), with `env` entries ("NAME=value") set
 // over this process's environment; its output goes to files in `scratch`.

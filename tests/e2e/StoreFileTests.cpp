@@ -24,12 +24,6 @@ using namespace e2e;
 
 namespace {
 
-std::string repeated(const std::string& part, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += part;
-  return out;
-}
-
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;
   std::istringstream in(text);

@@ -39,6 +39,7 @@ Engine& Engine::current() {
   return *gCurrent;
 }
 bool Engine::exists() { return gCurrent != nullptr; }
+uint64_t Engine::currentFrame() { return gCurrent ? gCurrent->time().frameCount : 0; }
 
 // --- frame loop ----------------------------------------------------------
 

@@ -57,6 +57,8 @@ class Engine {
   // The engine of this process (the last one constructed and still alive).
   static Engine& current();
   static bool exists();
+  // The current engine's frame number, 0 with no engine.
+  static uint64_t currentFrame();
 
   // --- frame loop -------------------------------------------------------
   // Runs one frame of `dt` real seconds, in the documented phase order.

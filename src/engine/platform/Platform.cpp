@@ -18,8 +18,6 @@ volatile std::sig_atomic_t g_terminate = 0;
 
 extern "C" void onTerminationSignal(int) { g_terminate = 1; }
 
-uint64_t currentFrame() { return Engine::exists() ? Engine::current().time().frameCount : 0; }
-
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // An address the browser may be handed: http(s), no spaces or control
@@ -72,7 +70,7 @@ Platform& Platform::current() {
 }
 
 void Platform::openURL(const std::string& url) {
-  UrlRequest r{currentFrame(), url, false};
+  UrlRequest r{Engine::currentFrame(), url, false};
   if (!openableUrl(url)) {
     Log::warning("platform: not opening \"" + url + "\": only http and https addresses are opened");
   } else if (opensUrls_) {
@@ -95,7 +93,7 @@ void Platform::openURL(const std::string& url) {
 }
 
 void Platform::quit() {
-  if (quitFrame_ < 0) quitFrame_ = static_cast<int64_t>(currentFrame());
+  if (quitFrame_ < 0) quitFrame_ = static_cast<int64_t>(Engine::currentFrame());
 }
 
 bool Platform::quitRequested() const { return quitAsked() || terminationRequested(); }
@@ -117,7 +115,7 @@ void Platform::requestCapture(const std::string& path) {
     Log::warning("platform: a screen capture needs a file path");
     return;
   }
-  const CaptureRequest r{currentFrame(), path};
+  const CaptureRequest r{Engine::currentFrame(), path};
   upsert(captures_, r);
   upsert(pending_, r);
 }
@@ -147,7 +145,7 @@ bool Platform::createFolders(const std::string& path, std::string* why) {
 
 void Platform::recordAd(const std::string& service, const std::string& operation, const std::string& where,
                         const std::string& outcome) {
-  ads_.push_back({currentFrame(), service, operation, where, outcome});
+  ads_.push_back({Engine::currentFrame(), service, operation, where, outcome});
 }
 
 Platform::Json Platform::toJson() const {

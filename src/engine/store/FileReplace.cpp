@@ -14,9 +14,9 @@
 namespace engine {
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string errnoText(int e) { return std::strerror(e); }
+
+namespace {
 
 std::string temporaryPrefix(const fs::path& file) { return file.filename().string() + ".tmp"; }
 

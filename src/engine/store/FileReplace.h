@@ -29,6 +29,9 @@ int removeLeftoverTemporaries(const std::filesystem::path& file);
 // writes; false on an error (errno tells which).
 bool writeAll(int fd, std::string_view text);
 
+// What an errno value means, in words.
+std::string errnoText(int e);
+
 // 16 random hex digits for a temporary file's name: a name no other run or
 // thread picks. Safe to call from any thread.
 std::string uniqueSuffix();

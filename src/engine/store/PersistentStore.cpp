@@ -31,8 +31,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-uint64_t currentFrame() { return Engine::exists() ? Engine::current().time().frameCount : 0; }
-
 #ifdef __EMSCRIPTEN__
 // The data folder is a mount of the page's persistent storage (IndexedDB):
 // the page copies the files there after each write (see web/shell.js).
@@ -372,7 +370,7 @@ void PersistentStore::erase(const std::string& key) {
 }
 
 void PersistentStore::save() {
-  saveFrames_.push_back(currentFrame());
+  saveFrames_.push_back(Engine::currentFrame());
   if (!writer_) {
     dirty_ = false;
     return;

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+constexpr int kGalleryW = 1920, kGalleryH = 1080;
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -37,9 +37,9 @@ struct Rgb {
 class Gallery : public testing_support::EngineFixture {
  protected:
   Gallery() {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kGalleryW, kGalleryH, 32, SDL_PIXELFORMAT_RGBA32);
     renderer = SDL_CreateSoftwareRenderer(surface);
-    engine().setScreenSize(kW, kH);
+    engine().setScreenSize(kGalleryW, kGalleryH);
     engine().addSystem(std::make_unique<UISystem>()).setRenderer(renderer);
     engine().addSystem(std::make_unique<AnimationSystem>());
     engine().addSystem(std::make_unique<RenderSystem>()).setRenderer(renderer);
@@ -69,7 +69,7 @@ class Gallery : public testing_support::EngineFixture {
   }
   // A pixel, y from the bottom.
   Rgb at(int x, int y) const {
-    const auto* p = static_cast<const uint8_t*>(image->pixels) + (kH - 1 - y) * image->pitch + x * 4;
+    const auto* p = static_cast<const uint8_t*>(image->pixels) + (kGalleryH - 1 - y) * image->pitch + x * 4;
     return {p[0], p[1], p[2]};
   }
   Rgb atWorld(Vec3 world) const {
@@ -105,8 +105,8 @@ TEST_F(Gallery, ScreenshotShowsEveryKindInItsPlace) {
   ASSERT_TRUE(image);
   ASSERT_NE(Camera::main(), nullptr);
   // Sky and ground.
-  expectNear(at(kW / 2, kH - 20), hex(0x9fd3e6), "sky");
-  expectNear(at(kW / 4, 40), hex(0x6aa84f), "ground");
+  expectNear(at(kGalleryW / 2, kGalleryH - 20), hex(0x9fd3e6), "sky");
+  expectNear(at(kGalleryW / 4, 40), hex(0x6aa84f), "ground");
   // Rings where the particles do not reach, beside the bull's-eye dot.
   expectNear(atWorld({-3.2f + 0.12f, -0.3f, 0}), hex(0xffc93c), "facing target's gold");
   expectNear(atWorld({-3.2f - 0.575f, -0.3f, 0}), hex(0x3d8bd9), "facing target's blue ring");
@@ -172,7 +172,7 @@ TEST_F(Gallery, ScreenshotShowsEveryKindInItsPlace) {
 class GalleryHeadless : public testing_support::EngineFixture {
  protected:
   GalleryHeadless() {
-    engine().setScreenSize(kW, kH);
+    engine().setScreenSize(kGalleryW, kGalleryH);
     ui = &engine().addSystem(std::make_unique<UISystem>());
     engine().addSystem(std::make_unique<AnimationSystem>());
     engine().addSystem(std::make_unique<RenderSystem>());

@@ -20,14 +20,14 @@ using testing_support::SoftwareScreen;
 
 namespace {
 
-constexpr int kW = 160, kH = 120;
+constexpr int kScreenW = 160, kScreenH = 120;
 
 // Something to blend over: a stripe of colours and an opaque band.
 void background(SDL_Renderer* r) {
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  for (int x = 0; x < kW; x += 8) {
+  for (int x = 0; x < kScreenW; x += 8) {
     SDL_SetRenderDrawColor(r, static_cast<Uint8>(x), static_cast<Uint8>(255 - x), 90, 255);
-    const SDL_Rect stripe{x, 0, 8, kH};
+    const SDL_Rect stripe{x, 0, 8, kScreenH};
     SDL_RenderFillRect(r, &stripe);
   }
 }
@@ -35,7 +35,7 @@ void background(SDL_Renderer* r) {
 // Every triangle of the batch in one blended SDL_RenderGeometryRaw call.
 void drawPlainly(const GeometryBatch& batch, SDL_Renderer* r) {
   std::vector<GeometryVertex> v(batch.vertices);
-  for (auto& p : v) p.y = static_cast<float>(kH) - p.y;
+  for (auto& p : v) p.y = static_cast<float>(kScreenH) - p.y;
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
   const auto* base = reinterpret_cast<const Uint8*>(v.data());
   SDL_RenderGeometryRaw(r, nullptr, &v[0].x, sizeof(GeometryVertex),
@@ -67,7 +67,7 @@ const Case kCases[] = {
        b.rect({50, 50}, {50, 90}, kRed);
      }},
     {"feathered shapes between rects", false, [](GeometryBatch& b) {
-       b.rect({0, 0}, {kW, kH}, kFaintWhite);
+       b.rect({0, 0}, {kScreenW, kScreenH}, kFaintWhite);
        b.polygon({{20, 10}, {140, 30}, {100, 110}, {30, 90}}, kRed);
        b.rect({60.5f, 40.5f}, {150.5f, 80.5f}, kHalfBlue);
        b.lineStrip({{5, 100}, {80, 20}, {155, 100}}, 6.f, Color{0.2f, 0.8f, 0.3f, 1});
@@ -87,7 +87,7 @@ const Case kCases[] = {
          const Color& c = colours[(i / 7) % 3];
          const bool whole = i % 5 == 0;
          auto corner = [&] {
-           Vec2 p(next(-60, kW + 60), next(-60, kH + 60));
+           Vec2 p(next(-60, kScreenW + 60), next(-60, kScreenH + 60));
            return whole ? Vec2(std::round(p.x), std::round(p.y)) : p;
          };
          const Vec2 a = corner(), d = corner();
@@ -99,7 +99,7 @@ const Case kCases[] = {
        // so SDL fills it as one, after a triangle or two.
        for (int i = 0; i < 40; ++i) {
          const Color& c = colours[i % 3];
-         const Vec2 lo(next(-20, kW), next(-20, kH)), hi = lo + Vec2(next(1, 20), next(1, 16));
+         const Vec2 lo(next(-20, kScreenW), next(-20, kScreenH)), hi = lo + Vec2(next(1, 20), next(1, 16));
          for (int k = 0; k < 1 + i % 2; ++k)
            b.addTriangle(b.addVertex(lo, c), b.addVertex(lo + Vec2(next(-9, 9), next(-9, 9)), c),
                          b.addVertex(hi + Vec2(next(-9, 9), next(-9, 9)), c));
@@ -120,12 +120,12 @@ const Case kCases[] = {
        for (int i = 0; i < 200; ++i) {
          const Color c0{next(0, 1), next(0, 1), next(0, 1), next(0.05f, 1)};
          const Color c1{next(0, 1), next(0, 1), next(0, 1), i % 4 == 0 ? 0.f : next(0, 1)};
-         const Vec2 a(next(-40, kW + 40), next(-40, kH + 40)), d(next(-40, kW + 40), next(-40, kH + 40));
+         const Vec2 a(next(-40, kScreenW + 40), next(-40, kScreenH + 40)), d(next(-40, kScreenW + 40), next(-40, kScreenH + 40));
          const Vec2 e = i % 2 == 0 ? a + (d - a) * next(0.1f, 0.9f) + Vec2(next(-3, 3), next(-3, 3))
-                                   : Vec2(next(-40, kW + 40), next(-40, kH + 40));
+                                   : Vec2(next(-40, kScreenW + 40), next(-40, kScreenH + 40));
          b.addTriangle(b.addVertex(a, c0), b.addVertex(d, c1), b.addVertex(e, c1));
          if (i % 9 == 0) {
-           const Vec2 lo(next(0, kW), next(0, kH)), hi = lo + Vec2(next(1, 40), next(1, 30));
+           const Vec2 lo(next(0, kScreenW), next(0, kScreenH)), hi = lo + Vec2(next(1, 40), next(1, 30));
            const int p = b.addVertex(Vec2(lo.x, hi.y), c0), q = b.addVertex(lo, c0);
            const int r = b.addVertex(Vec2(hi.x, lo.y), c0), s = b.addVertex(hi, c0);
            b.addTriangle(p, q, r);
@@ -139,19 +139,19 @@ const Case kCases[] = {
 TEST(GeometryDraw, EveryShapeDrawsThePixelsOfItsBlendedTriangles) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    SoftwareScreen fast(kW, kH), plain(kW, kH);
+    SoftwareScreen fast(kScreenW, kScreenH), plain(kScreenW, kScreenH);
     ASSERT_TRUE(fast.ok() && plain.ok()) << SDL_GetError();
     GeometryBatch batch;
     c.build(batch);
     background(fast.renderer());
-    batch.draw(fast.renderer(), kH);
+    batch.draw(fast.renderer(), kScreenH);
     fast.flush();
     background(plain.renderer());
     drawPlainly(batch, plain.renderer());
     plain.flush();
     int differ = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
+    for (int y = 0; y < kScreenH; ++y)
+      for (int x = 0; x < kScreenW; ++x) {
         const SDL_Color a = fast.at(x, y), b = plain.at(x, y);
         const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
         if (d > (c.exact ? 0 : 2) && differ++ == 0) firstX = x, firstY = y;
@@ -164,21 +164,21 @@ TEST(GeometryDraw, EveryShapeDrawsThePixelsOfItsBlendedTriangles) {
 // without a float-to-int conversion that overflows: what is on screen is drawn.
 TEST(GeometryDraw, ShapesReachingFarOffTheScreenDrawWhatIsOnIt) {
   const Vec2 far[] = {{-1e12f, 10}, {1e12f, 50}};
-  SoftwareScreen screen(kW, kH);
+  SoftwareScreen screen(kScreenW, kScreenH);
   ASSERT_TRUE(screen.ok()) << SDL_GetError();
   GeometryBatch batch;
   batch.rect(far[0], far[1], kRed);                         // a band across the whole screen
   batch.rect({-3e38f, -3e38f}, {3e38f, 5}, kRed);           // the bottom rows, from beyond a float's reach
   background(screen.renderer());
-  batch.draw(screen.renderer(), kH);
+  batch.draw(screen.renderer(), kScreenH);
   screen.flush();
   // Under the sanitizers a conversion that overflowed would stop here; and
   // nothing is drawn beside the bands (rows 0 to 4 and 10 to 49 from the bottom).
   int stray = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
       const SDL_Color c = screen.at(x, y);
-      const int row = kH - 1 - y;
+      const int row = kScreenH - 1 - y;
       stray += c.r == 255 && c.g == 0 && c.b == 0 && !(row < 5 || (row >= 10 && row < 50));
     }
   EXPECT_EQ(stray, 0);
@@ -191,7 +191,7 @@ TEST(GeometryDraw, AScaledSoftwareRendererGetsEveryShapeAsItsTrianglesDrawnPlain
   constexpr int kScale = 2;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    SoftwareScreen fast(kW * kScale, kH * kScale), plain(kW * kScale, kH * kScale);
+    SoftwareScreen fast(kScreenW * kScale, kScreenH * kScale), plain(kScreenW * kScale, kScreenH * kScale);
     ASSERT_TRUE(fast.ok() && plain.ok()) << SDL_GetError();
     GeometryBatch batch;
     c.build(batch);
@@ -199,13 +199,13 @@ TEST(GeometryDraw, AScaledSoftwareRendererGetsEveryShapeAsItsTrianglesDrawnPlain
       SDL_RenderSetScale(s->renderer(), kScale, kScale);
       background(s->renderer());
     }
-    batch.draw(fast.renderer(), kH);
+    batch.draw(fast.renderer(), kScreenH);
     fast.flush();
     drawPlainly(batch, plain.renderer());
     plain.flush();
     int differ = 0;
-    for (int y = 0; y < kH * kScale; ++y)
-      for (int x = 0; x < kW * kScale; ++x) {
+    for (int y = 0; y < kScreenH * kScale; ++y)
+      for (int x = 0; x < kScreenW * kScale; ++x) {
         const SDL_Color a = fast.at(x, y), b = plain.at(x, y);
         differ += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 0;
       }
@@ -216,9 +216,9 @@ TEST(GeometryDraw, AScaledSoftwareRendererGetsEveryShapeAsItsTrianglesDrawnPlain
 // Every value of every channel beneath, each channel in a different order.
 void ramp(SDL_Renderer* r) {
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const int v = (y * kW + x) % 256;
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      const int v = (y * kScreenW + x) % 256;
       SDL_SetRenderDrawColor(r, static_cast<Uint8>(v), static_cast<Uint8>(255 - v), static_cast<Uint8>((v * 37 + y) % 256),
                              255);
       SDL_RenderDrawPoint(r, x, y);
@@ -232,14 +232,14 @@ void ramp(SDL_Renderer* r) {
 // pixel for pixel, inside a viewport too.
 TEST(GeometryDraw, AWindowsSoftwareScreenGetsTheSamePixelsAsSdlsOwn) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("geometry", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow("geometry", 0, 0, kScreenW, kScreenH, SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   ASSERT_NE(r, nullptr) << SDL_GetError();
   auto pixels = [](SDL_Renderer* renderer) {
-    std::vector<Uint32> px(kW * kH);
+    std::vector<Uint32> px(kScreenW * kScreenH);
     SDL_RenderSetViewport(renderer, nullptr);
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kW * 4), 0) << SDL_GetError();
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kScreenW * 4), 0) << SDL_GetError();
     for (Uint32& p : px) p &= 0xffffffu;
     return px;
   };
@@ -253,15 +253,15 @@ TEST(GeometryDraw, AWindowsSoftwareScreenGetsTheSamePixelsAsSdlsOwn) {
                           GeometryBatch batch;
                           c.build(batch);
                           background(renderer);
-                          batch.draw(renderer, kH);
+                          batch.draw(renderer, kScreenH);
                         }});
   for (const Color& colour : {kHalfBlue, kFaintWhite, Color{0.8f, 0.1f, 0.6f, 0.97f}, Color{0.04f, 0.1f, 0.16f, 0.33f}})
     pictures.push_back({"a screen-sized rectangle over every value", [colour](SDL_Renderer* renderer) {
                           ramp(renderer);
                           GeometryBatch batch;
-                          batch.rect({0, 0}, {kW, kH}, colour);
+                          batch.rect({0, 0}, {kScreenW, kScreenH}, colour);
                           batch.rect({10.5f, 7.25f}, {150.75f, 100.5f}, colour);
-                          batch.draw(renderer, kH);
+                          batch.draw(renderer, kScreenH);
                         }});
   pictures.push_back({"large translucent rectangles of two triangles among slivers", [](SDL_Renderer* renderer) {
                         ramp(renderer);
@@ -279,7 +279,7 @@ TEST(GeometryDraw, AWindowsSoftwareScreenGetsTheSamePixelsAsSdlsOwn) {
                           batch.addTriangle(p, q, r);
                           batch.addTriangle(r, t, p);
                         }
-                        batch.draw(renderer, kH);
+                        batch.draw(renderer, kScreenH);
                       }});
   pictures.push_back({"in a viewport, past its edges", [](SDL_Renderer* renderer) {
                         ramp(renderer);
@@ -291,7 +291,7 @@ TEST(GeometryDraw, AWindowsSoftwareScreenGetsTheSamePixelsAsSdlsOwn) {
                       }});
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.name);
-    SoftwareScreen plain(kW, kH);
+    SoftwareScreen plain(kScreenW, kScreenH);
     ASSERT_TRUE(plain.ok()) << SDL_GetError();
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderSetViewport(r, nullptr);
@@ -304,7 +304,7 @@ TEST(GeometryDraw, AWindowsSoftwareScreenGetsTheSamePixelsAsSdlsOwn) {
     size_t first = 0;
     for (size_t i = 0; i < mine.size(); ++i)
       if (mine[i] != sdls[i] && differ++ == 0) first = i;
-    EXPECT_EQ(differ, 0) << "first at (" << first % kW << ", " << first / kW << "): " << std::hex << mine[first]
+    EXPECT_EQ(differ, 0) << "first at (" << first % kScreenW << ", " << first / kScreenW << "): " << std::hex << mine[first]
                          << " for SDL's " << sdls[first];
     SDL_RenderPresent(r);
   }
@@ -320,7 +320,7 @@ TEST(GeometryDraw, AWindowsSoftwareScreenGetsTheSamePixelsAsSdlsOwn) {
 TEST(GeometryDraw, AGpuRendererDrawsEveryShapeAsItsTrianglesDrawnPlainly) {
   if (std::getenv("QUIVER_WINDOW_TESTS") == nullptr) GTEST_SKIP() << "set QUIVER_WINDOW_TESTS=1 with a display";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("geometry", 0, 0, kW, kH, 0);
+  SDL_Window* window = SDL_CreateWindow("geometry", 0, 0, kScreenW, kScreenH, 0);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   SDL_RendererInfo info{};
@@ -335,8 +335,8 @@ TEST(GeometryDraw, AGpuRendererDrawsEveryShapeAsItsTrianglesDrawnPlainly) {
     SDL_RenderClear(r);
     background(r);
     draw();
-    std::vector<Uint32> px(kW * kH);
-    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kW * 4);
+    std::vector<Uint32> px(kScreenW * kScreenH);
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kScreenW * 4);
     SDL_RenderPresent(r);
     return px;
   };
@@ -344,7 +344,7 @@ TEST(GeometryDraw, AGpuRendererDrawsEveryShapeAsItsTrianglesDrawnPlainly) {
     SCOPED_TRACE(c.name);
     GeometryBatch batch;
     c.build(batch);
-    const std::vector<Uint32> fast = picture([&] { batch.draw(r, kH); });
+    const std::vector<Uint32> fast = picture([&] { batch.draw(r, kScreenH); });
     const std::vector<Uint32> plain = picture([&] { drawPlainly(batch, r); });
     int differ = 0;
     for (size_t i = 0; i < fast.size(); ++i) {

@@ -23,18 +23,18 @@ using namespace engine;
 
 namespace {
 
-struct Box {
+struct LabelBox {
   int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;  // inclusive pixels, y up
   bool empty() const { return x1 < x0; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Box& b) {
+std::ostream& operator<<(std::ostream& os, const LabelBox& b) {
   return os << "(" << b.x0 << ", " << b.y0 << ")-(" << b.x1 << ", " << b.y1 << ")";
 }
 
-struct WindowSize {
+struct LabelWindow {
   int w, h;
-} const kSizes[] = {{640, 360}, {1280, 720}, {1920, 1080}, {1080, 1920}};
+} const kLabelWindows[] = {{640, 360}, {1280, 720}, {1920, 1080}, {1080, 1920}};
 
 // Space kept between a label and its face's edge (or outline), in reference pixels.
 constexpr float kAir = 4;
@@ -55,7 +55,7 @@ class LabelFit : public testing_support::GameFixture {
 
   // The pixels a label changes, with its panel shown, looked for inside `clip`
   // (top-down rows, as SDL clips).
-  Box inkOf(SceneObject& label, testing_support::SoftwareScreen& screen, const SDL_Rect& clip,
+  LabelBox inkOf(SceneObject& label, testing_support::SoftwareScreen& screen, const SDL_Rect& clip,
             std::vector<int>* rows = nullptr) {
     // Its panel shown, and nothing drawn after it at any level (the other shop
     // page, the mark that covers a button) over it.
@@ -83,7 +83,7 @@ class LabelFit : public testing_support::GameFixture {
     text->setEnabled(true);
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) it->first->setActive(it->second);
     const SDL_Surface* s = screen.surface();
-    Box b;
+    LabelBox b;
     for (int row = clip.y; row < clip.y + clip.h; ++row) {
       const size_t at = static_cast<size_t>(row) * static_cast<size_t>(s->pitch) + static_cast<size_t>(clip.x) * 4;
       if (std::memcmp(&with[at], &without[at], static_cast<size_t>(clip.w) * 4) == 0) continue;
@@ -97,21 +97,21 @@ class LabelFit : public testing_support::GameFixture {
     return b;
   }
 
-  static Box pixelsOf(const UiRect& r, float inset) {
-    return Box{static_cast<int>(std::ceil(r.x + inset)), static_cast<int>(std::ceil(r.y + inset)),
+  static LabelBox pixelsOf(const UiRect& r, float inset) {
+    return LabelBox{static_cast<int>(std::ceil(r.x + inset)), static_cast<int>(std::ceil(r.y + inset)),
                static_cast<int>(std::floor(r.x + r.w - inset)) - 1, static_cast<int>(std::floor(r.y + r.h - inset)) - 1};
   }
 
   // Checks labels at every size; a message per fault.
   void check(const std::vector<SceneObject*>& labels, std::vector<std::string>& faults) {
-    for (const WindowSize& size : kSizes) {
+    for (const LabelWindow& size : kLabelWindows) {
       engine().setScreenSize(size.w, size.h);
       testing_support::SoftwareScreen screen(size.w, size.h);
       ASSERT_TRUE(screen.ok());
       const float scale = std::min(size.w / 1920.f, size.h / 1080.f);
       for (SceneObject* label : labels) {
         // The face it sits on: its own object's or the nearest ancestor's image.
-        Box face{0, 0, size.w - 1, size.h - 1};
+        LabelBox face{0, 0, size.w - 1, size.h - 1};
         std::string faceName = "the screen";
         for (SceneObject* o = label; o; o = o->parent()) {
           const Image* image = o->getComponent<Image>();
@@ -127,10 +127,10 @@ class LabelFit : public testing_support::GameFixture {
         const int x0 = std::max(0, face.x0 - kMargin), x1 = std::min(size.w - 1, face.x1 + kMargin);
         const int y0 = std::max(0, face.y0 - kMargin), y1 = std::min(size.h - 1, face.y1 + kMargin);
         const SDL_Rect clip{x0, size.h - 1 - y1, x1 - x0 + 1, y1 - y0 + 1};
-        const Box ink = inkOf(*label, screen, clip);
+        const LabelBox ink = inkOf(*label, screen, clip);
         if (ink.empty()) continue;  // an empty text
         const std::optional<UiLayout> own = uiLayoutOf(*label);
-        const Box rect = own ? pixelsOf(own->screenRect(), 0) : face;
+        const LabelBox rect = own ? pixelsOf(own->screenRect(), 0) : face;
         std::ostringstream why;
         if (ink.x0 < face.x0 || ink.x1 > face.x1 || ink.y0 < face.y0 || ink.y1 > face.y1)
           why << "outside " << faceName << " " << face;
@@ -191,7 +191,7 @@ TEST_F(LabelFit, TheConsentQuestionWrapsIntoTwoLines) {
   ASSERT_EQ(loadScene("scene0"), "");
   step();
   SceneObject* message = find("Canvas/Policy/Card/Message");
-  for (const WindowSize& size : kSizes) {
+  for (const LabelWindow& size : kLabelWindows) {
     engine().setScreenSize(size.w, size.h);
     testing_support::SoftwareScreen screen(size.w, size.h);
     std::vector<int> rows;

@@ -6,12 +6,12 @@
 namespace engine {
 
 namespace {
-Handle<LocationInterstitialService> gServing;
+Handle<LocationInterstitialService> gLocationServing;
 }
 
-LocationInterstitialService* LocationInterstitialService::current() { return servingIn(gServing); }
+LocationInterstitialService* LocationInterstitialService::current() { return servingIn(gLocationServing); }
 
-LocationInterstitialService& LocationInterstitialService::instance() { return serveOrMake(gServing); }
+LocationInterstitialService& LocationInterstitialService::instance() { return serveOrMake(gLocationServing); }
 
 void LocationInterstitialService::describe(TypeBuilder<LocationInterstitialService>& t) {
   using S = LocationInterstitialService;
@@ -24,7 +24,7 @@ void LocationInterstitialService::describe(TypeBuilder<LocationInterstitialServi
   t.op("CloseAd", &S::CloseAd);
 }
 
-void LocationInterstitialService::awake() { claimSlot(gServing, this); }
+void LocationInterstitialService::awake() { claimSlot(gLocationServing, this); }
 
 bool LocationInterstitialService::isLoaded(const std::string& location) const {
   auto it = loads_.find(location);
@@ -87,7 +87,7 @@ void LocationInterstitialService::cardEnded(AdCard::Ending) {
 
 void LocationInterstitialService::onDestroy() {
   AdService::onDestroy();
-  if (gServing.get() == this) gServing.reset();
+  if (gLocationServing.get() == this) gLocationServing.reset();
 }
 
 }  // namespace engine

@@ -5,10 +5,10 @@
 namespace engine {
 
 namespace {
-Handle<PreloadingInterstitialService> gServing;
+Handle<PreloadingInterstitialService> gPreloadingServing;
 }
 
-PreloadingInterstitialService* PreloadingInterstitialService::current() { return servingIn(gServing); }
+PreloadingInterstitialService* PreloadingInterstitialService::current() { return servingIn(gPreloadingServing); }
 
 void PreloadingInterstitialService::describe(TypeBuilder<PreloadingInterstitialService>& t) {
   using S = PreloadingInterstitialService;
@@ -20,7 +20,7 @@ void PreloadingInterstitialService::describe(TypeBuilder<PreloadingInterstitialS
   t.op("CloseAd", &S::CloseAd);
 }
 
-void PreloadingInterstitialService::awake() { claimSlot(gServing, this); }
+void PreloadingInterstitialService::awake() { claimSlot(gPreloadingServing, this); }
 
 void PreloadingInterstitialService::start() {
   if (!duplicate_) loadAhead(load_);
@@ -52,7 +52,7 @@ void PreloadingInterstitialService::cardEnded(AdCard::Ending) {
 
 void PreloadingInterstitialService::onDestroy() {
   AdService::onDestroy();
-  if (gServing.get() == this) gServing.reset();
+  if (gPreloadingServing.get() == this) gPreloadingServing.reset();
 }
 
 }  // namespace engine

@@ -7,7 +7,7 @@
 namespace engine {
 
 namespace {
-Handle<RewardedVideoService> gServing;
+Handle<RewardedVideoService> gRewardedServing;
 }
 
 const char* videoResultName(VideoResult result) {
@@ -19,9 +19,9 @@ const char* videoResultName(VideoResult result) {
   return "failed";
 }
 
-RewardedVideoService* RewardedVideoService::current() { return servingIn(gServing); }
+RewardedVideoService* RewardedVideoService::current() { return servingIn(gRewardedServing); }
 
-RewardedVideoService& RewardedVideoService::instance() { return serveOrMake(gServing); }
+RewardedVideoService& RewardedVideoService::instance() { return serveOrMake(gRewardedServing); }
 
 void RewardedVideoService::describe(TypeBuilder<RewardedVideoService>& t) {
   using S = RewardedVideoService;
@@ -35,7 +35,7 @@ void RewardedVideoService::describe(TypeBuilder<RewardedVideoService>& t) {
   t.op("SkipAd", &S::SkipAd);
 }
 
-void RewardedVideoService::awake() { claimSlot(gServing, this); }
+void RewardedVideoService::awake() { claimSlot(gRewardedServing, this); }
 
 void RewardedVideoService::start() {
   if (!duplicate_) loadAhead(load_);
@@ -159,7 +159,7 @@ void RewardedVideoService::onDestroy() {
   placement_.clear();
   handler_ = nullptr;
   AdService::onDestroy();
-  if (gServing.get() == this) gServing.reset();
+  if (gRewardedServing.get() == this) gRewardedServing.reset();
 }
 
 }  // namespace engine
