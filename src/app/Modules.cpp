@@ -9,6 +9,7 @@
 #include "engine/data/Loader.h"
 #include "engine/data/ObjectDump.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/PresentSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/platform/Platform.h"
@@ -44,13 +45,16 @@ std::unique_ptr<AudioBackend> audioBackendFor(const Backend& backend) {
 }  // namespace
 
 void addModuleSystems(Engine& engine, const Backend& backend) {
-  engine.addSystem(std::make_unique<UISystem>()).setRenderer(backend.renderer);
+  UISystem& ui = engine.addSystem(std::make_unique<UISystem>());
+  ui.setRenderer(backend.renderer);
+  ui.setKeepStillCanvases(Settings::getBool("render.keepStill", true));
   addPhysicsSystem(engine);
   engine.addSystem(std::make_unique<AudioSystem>(audioBackendFor(backend)));
   addAnimationSystem(engine);
   RenderSystem& render = engine.addSystem(std::make_unique<RenderSystem>());
   render.setRenderer(backend.renderer);
   render.setDrawEveryFrame(backend.drawEveryFrame);
+  render.stillLayers().setEnabled(Settings::getBool("render.keepStill", true));
   engine.addSystem(std::make_unique<PresentSystem>());
   if (auto* platform = engine.system<Platform>())
     platform->setNoticeHandler([&engine](const std::string& text) { showNotice(engine, text); });

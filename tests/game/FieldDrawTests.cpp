@@ -2,15 +2,22 @@
 // trees) is drawn once into a texture and copied each frame: the menu, a
 // match and the game-over panel come out, frame after frame, as drawing every
 // triangle gives them, on a surface and on a window's software screen.
+// Canvases that do not change are kept as pictures and put on a window's
+// software screen: the same pictures within the rounding of a blend, and any
+// change (a press, a label, a panel shown or hidden) in the very next frame.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "GameFixture.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/ui/Text.h"
 #include "engine/render/ui/UISystem.h"
 #include "game/match/Uimanager.h"
 #include "game/player/Controil.h"
@@ -78,6 +85,8 @@ TEST_F(FieldDraw, TheStillFieldCopiedFromItsTextureGivesThePixelsOfDrawingItAll)
   } moments[] = {{"the menu", Moment::Menu}, {"a match", Moment::Match}, {"the game-over panel", Moment::GameOver}};
   engine().setScreenSize(kW, kH);
   RenderSystem& render = *engine().system<RenderSystem>();
+  // Canvases drawn directly: a kept one is the same within a blend's rounding, not pixel for pixel.
+  engine().system<UISystem>()->setKeepStillCanvases(false);
   for (const bool window : {false, true}) {
     SCOPED_TRACE(window ? "on a window's screen" : "on a surface");
     Screen screen(window);
@@ -110,6 +119,112 @@ TEST_F(FieldDraw, TheStillFieldCopiedFromItsTextureGivesThePixelsOfDrawingItAll)
     engine().system<UISystem>()->releaseTextures();
     render.setRenderer(nullptr);
   }
+}
+
+// How far two pictures are apart: pixels that differ, and those that differ by
+// more than one in a channel (where two translucent layers meet, each blend
+// rounds on its own) and the most any channel differs.
+struct Apart {
+  int differ = 0, byTwo = 0, most = 0;
+};
+Apart apart(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+  Apart d;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    int m = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      m = std::max(m, std::abs(static_cast<int>((a[i] >> shift) & 0xffu) - static_cast<int>((b[i] >> shift) & 0xffu)));
+    d.differ += m > 0;
+    d.byTwo += m > 1;
+    d.most = std::max(d.most, m);
+  }
+  return d;
+}
+
+// The frame drawn again with every canvas drawn directly.
+std::vector<Uint32> drawnDirectly(engine::Engine& engine, const Screen& screen) {
+  UISystem& ui = *engine.system<UISystem>();
+  ui.setKeepStillCanvases(false);
+  engine.system<RenderSystem>()->render(engine);
+  std::vector<Uint32> drawn = screen.pixels();
+  ui.setKeepStillCanvases(true);
+  return drawn;
+}
+
+void expectCloseTo(const std::vector<Uint32>& put, const std::vector<Uint32>& drawn) {
+  ASSERT_EQ(put.size(), drawn.size());
+  ASSERT_FALSE(put.empty()) << SDL_GetError();
+  const Apart d = apart(put, drawn);
+  EXPECT_LE(d.most, 2) << d.differ << " pixels differ";
+  EXPECT_LE(d.byTwo, static_cast<int>(put.size() / 1000)) << "pixels that differ by two";
+}
+
+TEST_F(FieldDraw, KeptCanvasesGiveThePicturesOfDrawingThem) {
+  const struct {
+    const char* name;
+    Moment moment;
+  } moments[] = {{"the menu", Moment::Menu}, {"a match", Moment::Match}, {"the game-over panel", Moment::GameOver}};
+  engine().setScreenSize(kW, kH);
+  RenderSystem& render = *engine().system<RenderSystem>();
+  UISystem& ui = *engine().system<UISystem>();
+  Screen screen(true);
+  ASSERT_NE(screen.renderer(), nullptr) << SDL_GetError();
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.name);
+    render.setRenderer(nullptr);
+    ASSERT_TRUE(reach(m.moment));
+    render.setRenderer(screen.renderer());
+    step(3);  // drawn, the same again (kept), put
+    const uint64_t keeps = ui.canvasKeeps();
+    for (int frame = 0; frame < 3; ++frame) {
+      step();
+      EXPECT_GT(ui.canvasesPutLastFrame(), 0) << "frame " << frame;
+      const std::vector<Uint32> put = screen.pixels();
+      expectCloseTo(put, drawnDirectly(engine(), screen));
+    }
+    EXPECT_LT(ui.canvasKeeps() - keeps, 3u) << "a kept picture is put, not kept afresh every frame";
+  }
+  ui.releaseTextures();
+  render.setRenderer(nullptr);
+}
+
+// A change to what a kept canvas draws shows in the next frame, as drawing it gives it.
+TEST_F(FieldDraw, AChangeToAKeptCanvasShowsInTheNextFrame) {
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"a button held down",
+       [this] { pointerDown(engine().system<UISystem>()->screenCenter(*find("HUD/Menu/btnStart"))); }},
+      {"a label changed", [this] { find("HUD/Menu/Cash")->getComponent<Text>()->setText("1234"); }},
+      {"a label recoloured", [this] { find("HUD/Menu/Tagline")->getComponent<Text>()->setColor({1, 0.2f, 0.2f, 1}); }},
+      {"a panel shown", [this] { click("HUD/Menu/MenuButtons/Settings"); }},
+      {"a panel hidden", [this] { find("HUD/Menu/CharacterChoice")->setActive(false); }},
+  };
+  engine().setScreenSize(kW, kH);
+  RenderSystem& render = *engine().system<RenderSystem>();
+  UISystem& ui = *engine().system<UISystem>();
+  Screen screen(true);
+  ASSERT_NE(screen.renderer(), nullptr) << SDL_GetError();
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    render.setRenderer(nullptr);
+    ASSERT_TRUE(reach(Moment::Menu));
+    render.setRenderer(screen.renderer());
+    step(3);
+    ASSERT_GT(ui.canvasesPutLastFrame(), 0);
+    const std::vector<Uint32> before = screen.pixels();
+    c.change();
+    // A click takes two frames (press, release); the change is looked at in
+    // the frame after the one that made it.
+    step();
+    const std::vector<Uint32> after = screen.pixels();
+    EXPECT_GT(apart(before, after).byTwo, 20) << "the change shows";
+    expectCloseTo(after, drawnDirectly(engine(), screen));
+    pointerUp();
+    step();
+  }
+  ui.releaseTextures();
+  render.setRenderer(nullptr);
 }
 
 }  // namespace

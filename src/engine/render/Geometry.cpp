@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/Sprite.h"
 
@@ -73,6 +74,13 @@ GeometryVertex makeVertex(Vec2 pixel, const Color& c) {
 int GeometryBatch::addVertex(Vec2 pixel, const Color& color) {
   vertices.push_back(makeVertex(pixel, color));
   return static_cast<int>(vertices.size()) - 1;
+}
+
+bool GeometryBatch::sameDrawing(const GeometryBatch& o) const {
+  return featherPixels == o.featherPixels && indices == o.indices && rectStarts_ == o.rectStarts_ &&
+         vertices.size() == o.vertices.size() &&
+         (vertices.empty() ||
+          std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(GeometryVertex)) == 0);
 }
 
 void GeometryBatch::featherRing(const std::vector<int>& ring, bool hole, int base) {

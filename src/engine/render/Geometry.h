@@ -52,6 +52,8 @@ class GeometryBatch {
     rectStarts_.clear();
   }
   bool empty() const { return indices.empty(); }
+  // The same triangles, drawn the same way (vertices, colours, order, rect()s).
+  bool sameDrawing(const GeometryBatch& other) const;
   int addVertex(Vec2 pixel, const Color& color);
   void addTriangle(int a, int b, int c) { indices.insert(indices.end(), {a, b, c}); }
 

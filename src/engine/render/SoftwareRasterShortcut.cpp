@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/render/Geometry.h"
 
@@ -458,6 +459,144 @@ void SoftwareRasterShortcut::draw(SDL_Renderer* renderer, const std::vector<Geom
     t += 3;
   }
   flush(n);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+namespace {
+// The window's screen a software renderer at 1:1 draws on, when its pixels can
+// be written there directly.
+SDL_Surface* writableScreen(SDL_Renderer* renderer) {
+  if (!SoftwareRasterShortcut::applies(renderer)) return nullptr;
+  if (SDL_GetRenderTarget(renderer) != nullptr || SDL_RenderIsClipEnabled(renderer)) return nullptr;
+  SDL_Window* window = SDL_RenderGetWindow(renderer);
+  if (!window) return nullptr;
+  SDL_Surface* screen = SDL_GetWindowSurface(window);
+  if (!screen || screen->format->BytesPerPixel != 4 || SDL_MUSTLOCK(screen)) return nullptr;
+  return screen;
+}
+}  // namespace
+
+bool KeptPicture::canKeep(SDL_Renderer* renderer) { return writableScreen(renderer) != nullptr; }
+
+bool KeptPicture::keep(SDL_Renderer* renderer, const std::function<void()>& draw) {
+  clear();
+  SDL_Surface* screen = writableScreen(renderer);
+  if (!screen) return false;
+  SDL_Rect view{};
+  SDL_RenderGetViewport(renderer, &view);
+  const SDL_Rect whole{0, 0, screen->w, screen->h};
+  SDL_Rect area{};
+  if (!SDL_IntersectRect(&view, &whole, &area) || area.x != view.x || area.y != view.y || area.w != view.w ||
+      area.h != view.h)
+    return false;
+  const SDL_PixelFormat& f = *screen->format;
+  const uint32_t channels = f.Rmask | f.Gmask | f.Bmask;
+  for (const uint32_t mask : {f.Rmask, f.Gmask, f.Bmask})
+    if (mask != 0xffu && mask != 0xff00u && mask != 0xff0000u && mask != 0xff000000u) return false;
+  // Drawn on the screen itself, the way it is drawn there every frame, over
+  // black and then over white; the screen's pixels are put back after.
+  SDL_RenderFlush(renderer);
+  auto* pixels = static_cast<uint8_t*>(screen->pixels);
+  const size_t bytes = static_cast<size_t>(screen->pitch) * static_cast<size_t>(screen->h);
+  std::vector<uint8_t> saved(pixels, pixels + bytes);
+  std::vector<uint32_t> over[2];  // drawn over black, over white
+  for (int k = 0; k < 2; ++k) {
+    // Filled by hand: SDL_FillRect would keep to the clip the renderer last left on the screen.
+    for (int y = 0; y < view.h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y + view.y) * screen->pitch) + view.x;
+      std::fill(row, row + view.w, k == 0 ? 0u : channels);
+    }
+    draw();
+    SDL_RenderFlush(renderer);
+    over[k].resize(static_cast<size_t>(view.w) * static_cast<size_t>(view.h));
+    for (int y = 0; y < view.h; ++y)
+      std::memcpy(over[k].data() + static_cast<size_t>(y) * static_cast<size_t>(view.w),
+                  pixels + static_cast<ptrdiff_t>(y + view.y) * screen->pitch + static_cast<ptrdiff_t>(view.x) * 4,
+                  static_cast<size_t>(view.w) * 4);
+  }
+  std::memcpy(pixels, saved.data(), bytes);
+  channels_ = channels;
+  width_ = view.w, height_ = view.h;
+  for (int y = 0; y < view.h; ++y) {
+    const uint32_t* black = over[0].data() + static_cast<size_t>(y) * static_cast<size_t>(view.w);
+    const uint32_t* white = over[1].data() + static_cast<size_t>(y) * static_cast<size_t>(view.w);
+    Run* open = nullptr;
+    for (int x = 0; x < view.w; ++x) {
+      const uint32_t lo = black[x] & channels, hi = white[x] & channels;
+      if (lo == 0 && hi == channels) {  // nothing drawn here
+        open = nullptr;
+        continue;
+      }
+      const bool blended = lo != hi;
+      if (!open || open->blended != blended) {
+        runs_.push_back(Run{x, y, 0, blended, static_cast<uint32_t>(base_.size())});
+        open = &runs_.back();
+      }
+      ++open->length;
+      base_.push_back(lo);
+      if (blended) {
+        uint32_t delta = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t l = (lo >> shift) & 0xffu, u = (hi >> shift) & 0xffu;
+          delta |= (u > l ? u - l : 0u) << shift;
+        }
+        delta_.resize(base_.size());
+        delta_.back() = delta;
+        ++blended_;
+      } else {
+        ++opaque_;
+      }
+    }
+  }
+  return true;
+}
+
+void KeptPicture::put(SDL_Renderer* renderer) const {
+  if (!kept()) return;
+  SDL_Surface* screen = writableScreen(renderer);
+  if (!screen) return;
+  SDL_RenderFlush(renderer);  // what is queued goes beneath
+  SDL_Rect view{};
+  SDL_RenderGetViewport(renderer, &view);
+  const uint32_t keep = ~channels_;
+  int shifts[4], nShifts = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    if ((channels_ >> shift) & 0xffu) shifts[nShifts++] = shift;
+  uint32_t lastBeneath = 0, lastBase = 0, lastDelta = 0, lastOut = 0;
+  bool any = false;
+  for (const Run& run : runs_) {
+    const int y = run.y + view.y;
+    if (run.y >= std::min(height_, view.h) || y < 0 || y >= screen->h) continue;
+    int from = 0, to = std::min(run.length, std::min(width_, view.w) - run.x);  // within the run
+    from = std::max(from, -(run.x + view.x));
+    to = std::min(to, screen->w - (run.x + view.x));
+    if (from >= to) continue;
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + static_cast<ptrdiff_t>(y) * screen->pitch) +
+                (run.x + view.x);
+    const uint32_t* base = base_.data() + run.first;
+    if (!run.blended) {
+      for (int i = from; i < to; ++i) row[i] = (row[i] & keep) | base[i];
+      continue;
+    }
+    const uint32_t* delta = delta_.data() + run.first;
+    for (int i = from; i < to; ++i) {
+      const uint32_t d = row[i];
+      if (!(any && d == lastBeneath && base[i] == lastBase && delta[i] == lastDelta)) {
+        uint32_t out = d & keep;
+        for (int k = 0; k < nShifts; ++k) {
+          const int s = shifts[k];
+          const uint32_t beneath = (d >> s) & 0xffu, part = (delta[i] >> s) & 0xffu;
+          out |= (((base[i] >> s) & 0xffu) + (part * beneath) / 255u) << s;
+        }
+        any = true;
+        lastBeneath = d, lastBase = base[i], lastDelta = delta[i], lastOut = out;
+      }
+      row[i] = lastOut;
+    }
+  }
 }
 
 }  // namespace engine

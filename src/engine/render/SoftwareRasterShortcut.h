@@ -8,6 +8,8 @@
 // rectangle pairing, its blend), so no other renderer ever enters it, and a
 // build without it (CMake option QUIVER_SOFTWARE_RASTER_SHORTCUT off: a web
 // build, SDL 3) draws every batch as its plain triangles.
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 struct SDL_Renderer;
@@ -39,6 +41,66 @@ class SoftwareRasterShortcut {
     int x, y, w, h;  // laid out as SDL_Rect
   };
   std::vector<PixelRect> rects_;  // a triangle's rows of pixels, kept between draws
+};
+
+// A picture drawn over whatever is beneath it (a canvas of UI) that does not
+// change, kept so that it is put on the screen for a fraction of drawing it.
+// It is drawn twice on the screen itself, over black and over white (the
+// screen's pixels are put back after). Each channel of each pixel then goes from the
+// pixel beneath, d, to black's result plus d times the difference over 255:
+// where the picture is opaque the two are the same and the pixel is copied,
+// where it draws nothing it is left alone, and between (translucent edges,
+// shadows) it is the blend the picture's layers make together, within the
+// rounding of one blend of drawing them one by one. Only on SDL 2's software
+// renderer drawing at 1:1 on a window's screen, where the pixels are put
+// straight on that screen; elsewhere canKeep() is false.
+class KeptPicture {
+ public:
+  KeptPicture() = default;
+  KeptPicture(const KeptPicture&) = delete;
+  KeptPicture& operator=(const KeptPicture&) = delete;
+  KeptPicture(KeptPicture&&) = default;
+  KeptPicture& operator=(KeptPicture&&) = default;
+
+#if QUIVER_SOFTWARE_RASTER_SHORTCUT
+  // Whether `renderer` draws where a kept picture can be put: SDL 2's
+  // software renderer at 1:1 on a window's screen, no render target, no clip.
+  static bool canKeep(SDL_Renderer* renderer);
+  // Keeps what `draw` draws on the current view of `renderer` (which
+  // canKeep()): drawn on the screen itself, whose pixels are put back after.
+  // False when it cannot.
+  bool keep(SDL_Renderer* renderer, const std::function<void()>& draw);
+  // Puts the kept picture on the screen over what is drawn (and queued) there.
+  void put(SDL_Renderer* renderer) const;
+#else
+  static constexpr bool canKeep(SDL_Renderer*) { return false; }
+  bool keep(SDL_Renderer*, const std::function<void()>&) { return false; }
+  void put(SDL_Renderer*) const {}
+#endif
+  bool kept() const { return width_ > 0; }
+  void clear() {
+    width_ = height_ = 0;
+    channels_ = 0;
+    opaque_ = blended_ = 0;
+    runs_.clear();
+    base_.clear();
+    delta_.clear();
+  }
+  // Pixels the picture sets whole and pixels it blends (for tests).
+  long opaquePixels() const { return opaque_; }
+  long blendedPixels() const { return blended_; }
+
+ private:
+  struct Run {
+    int x, y, length;
+    bool blended;
+    uint32_t first;  // into base_ (and delta_ for a blended run)
+  };
+  int width_ = 0, height_ = 0;
+  uint32_t channels_ = 0;  // the bits of the pixel format's colour channels
+  long opaque_ = 0, blended_ = 0;
+  std::vector<Run> runs_;
+  std::vector<uint32_t> base_, delta_;  // over black; white's result less black's, by channel
 };
 
 }  // namespace engine

@@ -157,6 +157,7 @@ void UISystem::releaseTextures() {
   for (auto& [key, t] : textures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   textures_.clear();
+  canvasStates_.clear();  // their pictures and copies name those textures
   textureOwner_ = nullptr;
 }
 
@@ -298,11 +299,15 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
   const int screenHeight = engine.screenHeight();
   const float canvasScale = Canvas::scaleFor(engine.screenWidth(), screenHeight);
   for (auto& [key, t] : textures_) t.used = false;
-  GeometryBatch& batch = batch_;
-  batch.clear();
+  for (auto& [key, state] : canvasStates_) state.used = false;
+  canvasesPut_ = 0;
+  const bool keep = keepStill_ && KeptPicture::canKeep(renderer);
 
   canvasesInOrder(engine, drawCanvases_);
   for (Canvas* canvas : drawCanvases_) {
+    CanvasDrawing& drawing = drawing_;
+    drawing.clear();
+    GeometryBatch& batch = drawing.batch;
     walkCanvas(*canvas, [&](SceneObject& o, const UiLayout& layout) {
       const UiRect screen = layout.screenRect();
       o.forEachComponent<Component>([&](Component& component) {
@@ -329,15 +334,43 @@ void UISystem::drawCanvases(Engine& engine, SDL_Renderer* renderer) {
             appendShape(batch, screen, image->shape, radius, color);
           }
         } else if (auto* text = componentCast<Text>(c)) {
-          batch.draw(renderer, screenHeight);  // what is beneath the text first
-          batch.clear();
-          drawText(*text, layout, canvasScale, renderer, screenHeight);
+          TextCopy copy;
+          if (prepareText(*text, layout, canvasScale, renderer, screenHeight, copy)) {
+            copy.batchEnd = static_cast<int>(batch.indices.size());  // what is beneath the text first
+            drawing.texts.push_back(copy);
+          }
         }
       });
     });
-  }
 
-  batch.draw(renderer, screenHeight);
+    CanvasState& state = canvasStates_[keyOf(*canvas)];
+    state.used = true;
+    bool put = false;
+    if (keep && !drawing.empty()) {
+      if (state.picture.kept() && state.kept.same(drawing)) {
+        put = true;
+      } else if (state.previous.same(drawing)) {
+        // The same two frames running: kept from now on, while it stays so.
+        put = state.picture.keep(renderer, [&] { drawDrawing(drawing, renderer, screenHeight); });
+        if (put) {
+          state.kept.batch = drawing.batch;
+          state.kept.texts = drawing.texts;
+          ++canvasKeeps_;
+        } else {
+          state.kept.clear();
+        }
+      }
+    }
+    if (put) {
+      state.picture.put(renderer);
+      ++canvasesPut_;
+    } else {
+      drawDrawing(drawing, renderer, screenHeight);
+    }
+    std::swap(state.previous, drawing);
+  }
+  for (auto it = canvasStates_.begin(); it != canvasStates_.end();)
+    it = it->second.used ? std::next(it) : canvasStates_.erase(it);
 
   // Textures of texts that are gone.
   for (auto it = textures_.begin(); it != textures_.end();) {
@@ -406,8 +439,21 @@ std::string UISystem::boundedText(const Text& text, TTF_Font* font, int pixelSiz
   return shown;
 }
 
-void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer,
-                        int screenHeight) {
+void UISystem::drawDrawing(const CanvasDrawing& drawing, SDL_Renderer* renderer, int screenHeight) {
+  int from = 0;
+  for (const TextCopy& t : drawing.texts) {
+    drawing.batch.draw(renderer, screenHeight, from, t.batchEnd);
+    from = t.batchEnd;
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(t.texture, t.r, t.g, t.b);
+    SDL_SetTextureAlphaMod(t.texture, t.a);
+    copyTexture(renderer, t.texture, t.textureW, t.textureH, t.x, t.y, t.w, t.h);
+  }
+  drawing.batch.draw(renderer, screenHeight, from, static_cast<int>(drawing.batch.indices.size()));
+}
+
+bool UISystem::prepareText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer,
+                           int screenHeight, TextCopy& copy) {
   // The texture is made at the canvas's scale only; an element's own scale
   // (a pop-in animation) stretches it, so animating never re-renders.
   const int pixelSize = FontLibrary::clampSize(static_cast<int>(std::lround(text.fontSize * canvasScale)));
@@ -438,6 +484,7 @@ void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, S
       }
       if (surface) {
         t.texture = SDL_CreateTextureFromSurface(renderer, surface);
+        t.serial = ++textureSerial_;
         t.width = surface->w;
         t.height = surface->h;
         SDL_FreeSurface(surface);
@@ -446,13 +493,13 @@ void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, S
       ++text.textureRenders_;
     }
   }
-  if (!t.texture) return;
+  if (!t.texture) return false;
 
   const Color& c = text.color();
   auto u8 = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
-  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureColorMod(t.texture, u8(c.r), u8(c.g), u8(c.b));
-  SDL_SetTextureAlphaMod(t.texture, u8(c.a));
+  copy.texture = t.texture;
+  copy.serial = t.serial;
+  copy.r = u8(c.r), copy.g = u8(c.g), copy.b = u8(c.b), copy.a = u8(c.a);
 
   const UiRect screen = layout.screenRect();
   const Vec2 own = glm::abs(layout.toScreen.scale) / canvasScale;  // the element's own scale
@@ -464,7 +511,9 @@ void UISystem::drawText(Text& text, const UiLayout& layout, float canvasScale, S
   if (row == 0) top = screen.y + screen.h;
   if (row == 1) top = screen.y + (screen.h + h) * 0.5f;
   if (row == 2) top = screen.y + h;
-  copyTexture(renderer, t.texture, t.width, t.height, x, static_cast<float>(screenHeight) - top, w, h);
+  copy.x = x, copy.y = static_cast<float>(screenHeight) - top, copy.w = w, copy.h = h;
+  copy.textureW = t.width, copy.textureH = t.height;
+  return true;
 }
 
 }  // namespace engine

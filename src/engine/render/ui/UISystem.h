@@ -79,6 +79,18 @@ class UISystem : public System {
   // once its Text is gone (removed, or its object destroyed).
   size_t textTextureCount() const { return textures_.size(); }
 
+  // A canvas whose drawing (its triangles, colours, texts and where they go)
+  // is the same in two drawn frames running is kept as a picture and put on
+  // the screen from then on while it stays the same, where the renderer
+  // allows it (KeptPicture, render/SoftwareRasterShortcut.h); any change
+  // draws it directly again. On by default; off draws every canvas directly.
+  void setKeepStillCanvases(bool keep) { keepStill_ = keep; }
+  bool keepsStillCanvases() const { return keepStill_; }
+  // How many times a canvas's picture was kept afresh, and how many canvases
+  // the last drawn frame put from a kept picture.
+  uint64_t canvasKeeps() const { return canvasKeeps_; }
+  int canvasesPutLastFrame() const { return canvasesPut_; }
+
  private:
   struct Hit {
     SceneObject* element = nullptr;
@@ -95,10 +107,43 @@ class UISystem : public System {
     int align = 0;
     bool used = false;
     bool refused = false;  // too large to draw: not tried again until it changes
+    uint64_t serial = 0;   // which texture this is, never reused
+  };
+  // A text's texture copied to the screen after the canvas's triangles up to
+  // batchEnd.
+  struct TextCopy {
+    SDL_Texture* texture = nullptr;
+    uint64_t serial = 0;
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    float x = 0, y = 0, w = 0, h = 0;
+    int textureW = 0, textureH = 0;
+    int batchEnd = 0;
+    bool operator==(const TextCopy&) const = default;
+  };
+  // What a canvas draws in a frame, in order.
+  struct CanvasDrawing {
+    GeometryBatch batch;
+    std::vector<TextCopy> texts;
+    void clear() {
+      batch.clear();
+      texts.clear();
+    }
+    bool empty() const { return batch.empty() && texts.empty(); }
+    bool same(const CanvasDrawing& o) const { return texts == o.texts && batch.sameDrawing(o.batch); }
+  };
+  struct CanvasState {
+    CanvasDrawing previous;  // the last drawn frame's
+    CanvasDrawing kept;      // what the picture holds
+    KeptPicture picture;
+    bool used = false;
   };
 
   Hit hitAt(Engine& engine, Vec2 position, bool beneathModal = false) const;
-  void drawText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer, int screenHeight);
+  // Makes (or finds) the text's texture and says where it goes; false when
+  // nothing is drawn.
+  bool prepareText(Text& text, const UiLayout& layout, float canvasScale, SDL_Renderer* renderer, int screenHeight,
+                   TextCopy& copy);
+  static void drawDrawing(const CanvasDrawing& drawing, SDL_Renderer* renderer, int screenHeight);
   // The text as drawn: cut to Text::kMaxCharacters, or "" when its picture
   // would be more than Text::kMaxPixels (each warned about once a text).
   std::string boundedText(const Text& text, TTF_Font* font, int pixelSize, int wrapWidth, bool multiline);
@@ -114,7 +159,12 @@ class UISystem : public System {
   mutable std::vector<Canvas*> hitCanvases_;
   std::vector<Canvas*> drawCanvases_;
   std::vector<std::pair<const Image*, Color>> tints_;
-  GeometryBatch batch_;
+  CanvasDrawing drawing_;  // this frame's canvas, swapped into its state
+  std::unordered_map<uint64_t, CanvasState> canvasStates_;  // by the Canvas's handle
+  bool keepStill_ = true;
+  uint64_t canvasKeeps_ = 0;
+  int canvasesPut_ = 0;
+  uint64_t textureSerial_ = 0;
 
   Handle<Button> pressedButton_;
   bool pressHeld_ = false;
