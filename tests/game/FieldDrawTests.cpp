@@ -2,9 +2,10 @@
 // trees) is drawn once into a texture and copied each frame: the menu, a
 // match and the game-over panel come out, frame after frame, as drawing every
 // triangle gives them, on a surface and on a window's software screen.
-// Canvases that do not change are kept as pictures and put on a window's
-// software screen: the same pictures within the rounding of a blend, and any
-// change (a press, a label, a panel shown or hidden) in the very next frame.
+// Canvases that do not change, and the ground above the moving fireflies, are
+// kept as pictures and put on a window's software screen: the same pictures
+// within the rounding of a blend, and any change (a press, a label, a panel
+// shown or hidden, the ground's colour) in the very next frame.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,6 +18,7 @@
 
 #include "GameFixture.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/ui/Text.h"
 #include "engine/render/ui/UISystem.h"
 #include "game/match/Uimanager.h"
@@ -87,6 +89,7 @@ TEST_F(FieldDraw, TheStillFieldCopiedFromItsTextureGivesThePixelsOfDrawingItAll)
   RenderSystem& render = *engine().system<RenderSystem>();
   // Canvases drawn directly: a kept one is the same within a blend's rounding, not pixel for pixel.
   engine().system<UISystem>()->setKeepStillCanvases(false);
+  render.setKeepStillRuns(false);
   for (const bool window : {false, true}) {
     SCOPED_TRACE(window ? "on a window's screen" : "on a surface");
     Screen screen(window);
@@ -140,13 +143,17 @@ Apart apart(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
   return d;
 }
 
-// The frame drawn again with every canvas drawn directly.
+// The frame drawn again with every canvas and every renderer above the
+// still bottom drawn directly.
 std::vector<Uint32> drawnDirectly(engine::Engine& engine, const Screen& screen) {
   UISystem& ui = *engine.system<UISystem>();
+  RenderSystem& render = *engine.system<RenderSystem>();
   ui.setKeepStillCanvases(false);
-  engine.system<RenderSystem>()->render(engine);
+  render.setKeepStillRuns(false);
+  render.render(engine);
   std::vector<Uint32> drawn = screen.pixels();
   ui.setKeepStillCanvases(true);
+  render.setKeepStillRuns(true);
   return drawn;
 }
 
@@ -158,7 +165,7 @@ void expectCloseTo(const std::vector<Uint32>& put, const std::vector<Uint32>& dr
   EXPECT_LE(d.byTwo, static_cast<int>(put.size() / 1000)) << "pixels that differ by two";
 }
 
-TEST_F(FieldDraw, KeptCanvasesGiveThePicturesOfDrawingThem) {
+TEST_F(FieldDraw, KeptCanvasesAndGroundGiveThePicturesOfDrawingThem) {
   const struct {
     const char* name;
     Moment moment;
@@ -172,22 +179,26 @@ TEST_F(FieldDraw, KeptCanvasesGiveThePicturesOfDrawingThem) {
     SCOPED_TRACE(m.name);
     render.setRenderer(nullptr);
     ASSERT_TRUE(reach(m.moment));
+    find("Field/Fireflies")->setActive(true);  // moving beneath the ground
     render.setRenderer(screen.renderer());
-    step(3);  // drawn, the same again (kept), put
-    const uint64_t keeps = ui.canvasKeeps();
+    step(4);  // drawn, the same again (kept), put
+    const uint64_t keeps = ui.canvasKeeps(), runKeeps = render.runKeeps();
     for (int frame = 0; frame < 3; ++frame) {
       step();
       EXPECT_GT(ui.canvasesPutLastFrame(), 0) << "frame " << frame;
+      EXPECT_TRUE(render.putRunLastFrame()) << "the ground, above the moving fireflies, frame " << frame;
       const std::vector<Uint32> put = screen.pixels();
       expectCloseTo(put, drawnDirectly(engine(), screen));
     }
     EXPECT_LT(ui.canvasKeeps() - keeps, 3u) << "a kept picture is put, not kept afresh every frame";
+    EXPECT_LT(render.runKeeps() - runKeeps, 3u);
   }
   ui.releaseTextures();
   render.setRenderer(nullptr);
 }
 
-// A change to what a kept canvas draws shows in the next frame, as drawing it gives it.
+// A change to what a kept canvas or the kept ground draws shows in the next
+// frame, as drawing it gives it.
 TEST_F(FieldDraw, AChangeToAKeptCanvasShowsInTheNextFrame) {
   const struct {
     const char* name;
@@ -199,6 +210,8 @@ TEST_F(FieldDraw, AChangeToAKeptCanvasShowsInTheNextFrame) {
       {"a label recoloured", [this] { find("HUD/Menu/Tagline")->getComponent<Text>()->setColor({1, 0.2f, 0.2f, 1}); }},
       {"a panel shown", [this] { click("HUD/Menu/MenuButtons/Settings"); }},
       {"a panel hidden", [this] { find("HUD/Menu/CharacterChoice")->setActive(false); }},
+      {"the ground recoloured",
+       [this] { find("Field/Ground")->getComponent<SpriteRenderer>()->color = {0.5f, 0.6f, 1, 1}; }},
   };
   engine().setScreenSize(kW, kH);
   RenderSystem& render = *engine().system<RenderSystem>();
@@ -209,9 +222,11 @@ TEST_F(FieldDraw, AChangeToAKeptCanvasShowsInTheNextFrame) {
     SCOPED_TRACE(c.name);
     render.setRenderer(nullptr);
     ASSERT_TRUE(reach(Moment::Menu));
+    find("Field/Fireflies")->setActive(true);
     render.setRenderer(screen.renderer());
-    step(3);
+    step(6);
     ASSERT_GT(ui.canvasesPutLastFrame(), 0);
+    ASSERT_TRUE(render.putRunLastFrame());
     const std::vector<Uint32> before = screen.pixels();
     c.change();
     // A click takes two frames (press, release); the change is looked at in

@@ -20,7 +20,7 @@ class Camera;
 class RenderSystem : public System {
  public:
   void setRenderer(SDL_Renderer* renderer) {
-    if (renderer != renderer_) still_.release();
+    if (renderer != renderer_) still_.release(), runPicture_.clear();
     renderer_ = renderer;
   }
   SDL_Renderer* renderer() const { return renderer_; }
@@ -35,6 +35,15 @@ class RenderSystem : public System {
   // The bottom of the world that stays the same is drawn once into a texture
   // and copied (StillLayers.h); on by default.
   StillLayers& stillLayers() { return still_; }
+  // Above that bottom, a run of renderers whose triangles are the same as in
+  // the last drawn frame (the ground, drawn after the moving fireflies) is
+  // kept as a picture and put on a window's software screen while it stays
+  // the same (KeptPicture, SoftwareRasterShortcut.h); on by default.
+  void setKeepStillRuns(bool keep) { keepRuns_ = keep; }
+  bool keepsStillRuns() const { return keepRuns_; }
+  // How many times a run was kept afresh, and whether the last drawn frame put one.
+  uint64_t runKeeps() const { return runKeeps_; }
+  bool putRunLastFrame() const { return runPut_; }
 
   void animate(Engine& engine) override;
   void render(Engine& engine) override;
@@ -55,6 +64,20 @@ class RenderSystem : public System {
   GeometryBatch batch_;  // reused frame to frame
   std::vector<BatchMark> marks_;
   StillLayers still_;
+  // Draws the world's indices [first, end), a still run from its picture.
+  void drawAbove(int first, int end, int screenHeight);
+  bool keepRuns_ = true;
+  uint64_t runKeeps_ = 0;
+  bool runPut_ = false;
+  // The last drawn frame's world, and the run the picture holds (its
+  // vertices, and its indices counted from its first vertex).
+  std::vector<GeometryVertex> lastVertices_;
+  std::vector<int> lastIndices_;
+  std::vector<BatchMark> lastMarks_;
+  std::vector<GeometryVertex> runVertices_;
+  std::vector<int> runIndices_;
+  int runViewW_ = 0, runViewH_ = 0;
+  KeptPicture runPicture_;
 };
 
 }  // namespace engine
