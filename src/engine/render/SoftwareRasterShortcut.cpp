@@ -532,7 +532,7 @@ bool KeptPicture::keep(SDL_Renderer* renderer, const std::function<void()>& draw
       }
       const bool blended = lo != hi;
       if (!open || open->blended != blended) {
-        runs_.push_back(Run{x, y, 0, blended, static_cast<uint32_t>(base_.size())});
+        runs_.push_back(Run{x, y, 0, blended, false, static_cast<uint32_t>(base_.size())});
         open = &runs_.back();
       }
       ++open->length;
@@ -551,6 +551,32 @@ bool KeptPicture::keep(SDL_Renderer* renderer, const std::function<void()>& draw
       }
     }
   }
+  // Long stretches of blended pixels alike (a translucent panel) are looked
+  // up in a table made once for them, not worked out pixel by pixel.
+  constexpr int kLeastUniform = 32;
+  std::vector<Run> split;
+  split.reserve(runs_.size());
+  for (const Run& run : runs_) {
+    if (!run.blended) {
+      split.push_back(run);
+      continue;
+    }
+    int i = 0;
+    while (i < run.length) {
+      int j = i + 1;
+      const uint32_t k = run.first + static_cast<uint32_t>(i);
+      while (j < run.length && base_[run.first + j] == base_[k] && delta_[run.first + j] == delta_[k]) ++j;
+      const bool uniform = j - i >= kLeastUniform;
+      if (!uniform && !split.empty() && split.back().blended && !split.back().uniform && split.back().y == run.y &&
+          split.back().x + split.back().length == run.x + i)
+        split.back().length += j - i;
+      else
+        split.push_back(Run{run.x + i, run.y, j - i, true, uniform, k});
+      i = j;
+    }
+  }
+  runs_ = std::move(split);
+  tables_.resize(8);
   return true;
 }
 
@@ -582,6 +608,39 @@ void KeptPicture::put(SDL_Renderer* renderer) const {
       continue;
     }
     const uint32_t* delta = delta_.data() + run.first;
+    if (run.uniform) {
+      // The table for this base and difference: kept, or made over the least used.
+      size_t t = 0;
+      while (t < tables_.size() && !(tables_[t].made && tables_[t].base == base[0] && tables_[t].delta == delta[0])) ++t;
+      if (t == tables_.size()) {
+        t = tables_.size() - 1;
+        Table& made = tables_[t];
+        made.base = base[0], made.delta = delta[0], made.made = true;
+        for (int k = 0; k < 4; ++k)
+          for (uint32_t b = 0; b < 256; ++b) {
+            const int s = 8 * k;
+            const uint32_t part = (delta[0] >> s) & 0xffu;
+            made.byChannel[k][b] = (channels_ >> s) & 0xffu
+                                       ? (((base[0] >> s) & 0xffu) + (part * b) / 255u) << s
+                                       : (keep & (0xffu << s)) & (b << s);
+          }
+      }
+      std::rotate(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(t), tables_.begin() + static_cast<std::ptrdiff_t>(t) + 1);
+      const Table& table = tables_.front();
+      uint32_t beneath = row[from], out = 0;
+      out = table.byChannel[0][beneath & 0xffu] | table.byChannel[1][(beneath >> 8) & 0xffu] |
+            table.byChannel[2][(beneath >> 16) & 0xffu] | table.byChannel[3][beneath >> 24];
+      for (int i = from; i < to; ++i) {
+        const uint32_t d = row[i];
+        if (d != beneath) {
+          beneath = d;
+          out = table.byChannel[0][d & 0xffu] | table.byChannel[1][(d >> 8) & 0xffu] |
+                table.byChannel[2][(d >> 16) & 0xffu] | table.byChannel[3][d >> 24];
+        }
+        row[i] = out;
+      }
+      continue;
+    }
     for (int i = from; i < to; ++i) {
       const uint32_t d = row[i];
       if (!(any && d == lastBeneath && base[i] == lastBase && delta[i] == lastDelta)) {

@@ -85,6 +85,7 @@ class KeptPicture {
     runs_.clear();
     base_.clear();
     delta_.clear();
+    tables_.clear();
   }
   // Pixels the picture sets whole and pixels it blends (for tests).
   long opaquePixels() const { return opaque_; }
@@ -94,13 +95,21 @@ class KeptPicture {
   struct Run {
     int x, y, length;
     bool blended;
+    bool uniform;    // blended, every pixel alike: looked up in a table
     uint32_t first;  // into base_ (and delta_ for a blended run)
+  };
+  // What a blend of one base and difference gives each byte beneath, by channel.
+  struct Table {
+    uint32_t base = 0, delta = 0;
+    bool made = false;
+    uint32_t byChannel[4][256];
   };
   int width_ = 0, height_ = 0;
   uint32_t channels_ = 0;  // the bits of the pixel format's colour channels
   long opaque_ = 0, blended_ = 0;
   std::vector<Run> runs_;
   std::vector<uint32_t> base_, delta_;  // over black; white's result less black's, by channel
+  mutable std::vector<Table> tables_;     // the last few used, made when first needed
 };
 
 }  // namespace engine
