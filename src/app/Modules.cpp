@@ -47,14 +47,14 @@ std::unique_ptr<AudioBackend> audioBackendFor(const Backend& backend) {
 void addModuleSystems(Engine& engine, const Backend& backend) {
   UISystem& ui = engine.addSystem(std::make_unique<UISystem>());
   ui.setRenderer(backend.renderer);
-  ui.setKeepStillCanvases(Settings::getBool("render.keepStill", true));
+  ui.setKeepStillCanvases(Settings::getBool("render.keepPictures", true));
   addPhysicsSystem(engine);
   engine.addSystem(std::make_unique<AudioSystem>(audioBackendFor(backend)));
   addAnimationSystem(engine);
   RenderSystem& render = engine.addSystem(std::make_unique<RenderSystem>());
   render.setRenderer(backend.renderer);
   render.setDrawEveryFrame(backend.drawEveryFrame);
-  render.stillLayers().setEnabled(Settings::getBool("render.keepStill", true));
+  render.setKeepStillRuns(Settings::getBool("render.keepPictures", true));
   engine.addSystem(std::make_unique<PresentSystem>());
   if (auto* platform = engine.system<Platform>())
     platform->setNoticeHandler([&engine](const std::string& text) { showNotice(engine, text); });

@@ -194,12 +194,15 @@ TEST(Recorder, TheSettingsControlRecordsAndASecondRunKeepsTheFirstsPictures) {
 namespace {
 
 // An offscreen run draws only the frames it captures; what it captures is the
-// same, pixel for pixel, as a run that draws every frame.
+// same, pixel for pixel, as a run that draws every frame. (Kept pictures,
+// which are put within the rounding of a blend from the frames before, are
+// left out: with them the two runs keep pictures at different frames.)
 TEST(Screenshot, CapturedFramesAreTheSameWhetherOrNotEveryFrameIsDrawn) {
   ScratchFolder scratch;
   auto run = [&](const std::string& name, bool everyFrame) {
     std::vector<std::string> args = {"--offscreen", "--scene", "scene1", "--frames", "150", "--screen", "480x270",
                                      "--autoplay", "--fixed-dt", "0.0166667", "--seed", "7",
+                                     "--set", "render.keepPictures=false",
                                      "--data-dir", (scratch.path() / name / "data").string()};
     for (int frame : {3, 90, 149})
       args.push_back("--capture"), args.push_back(std::to_string(frame) + ":" + (scratch.path() / name / (std::to_string(frame) + ".png")).string());
