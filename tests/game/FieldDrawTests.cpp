@@ -197,8 +197,8 @@ TEST_F(FieldDraw, KeptCanvasesAndGroundGiveThePicturesOfDrawingThem) {
   render.setRenderer(nullptr);
 }
 
-// A change to what a kept canvas or the kept ground draws shows in the next
-// frame, as drawing it gives it.
+// A change to what a kept canvas or the kept ground draws shows from the next
+// frame on, as drawing it gives it: never the picture kept before it.
 TEST_F(FieldDraw, AChangeToAKeptCanvasShowsInTheNextFrame) {
   const struct {
     const char* name;
@@ -229,12 +229,17 @@ TEST_F(FieldDraw, AChangeToAKeptCanvasShowsInTheNextFrame) {
     ASSERT_TRUE(render.putRunLastFrame());
     const std::vector<Uint32> before = screen.pixels();
     c.change();
-    // A click takes two frames (press, release); the change is looked at in
-    // the frame after the one that made it.
-    step();
-    const std::vector<Uint32> after = screen.pixels();
-    EXPECT_GT(apart(before, after).byTwo, 20) << "the change shows";
-    expectCloseTo(after, drawnDirectly(engine(), screen));
+    // The frame after the change is drawn directly, the next keeps the new
+    // picture, and those after put it: each as drawing it gives it.
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE("frame " + std::to_string(frame) + " after the change");
+      step();
+      const std::vector<Uint32> after = screen.pixels();
+      if (frame == 0) {
+        EXPECT_GT(apart(before, after).byTwo, 20) << "the change shows";
+      }
+      expectCloseTo(after, drawnDirectly(engine(), screen));
+    }
     pointerUp();
     step();
   }

@@ -502,7 +502,10 @@ bool KeptPicture::keep(SDL_Renderer* renderer, const std::function<void()>& draw
   auto* pixels = static_cast<uint8_t*>(screen->pixels);
   const size_t bytes = static_cast<size_t>(screen->pitch) * static_cast<size_t>(screen->h);
   std::vector<uint8_t> saved(pixels, pixels + bytes);
-  std::vector<uint32_t> over[2];  // drawn over black, over white
+  std::vector<uint32_t> black;  // drawn over black; over white is read off the screen
+  auto screenRow = [&](int y) {
+    return reinterpret_cast<const uint32_t*>(pixels + static_cast<ptrdiff_t>(y + view.y) * screen->pitch) + view.x;
+  };
   for (int k = 0; k < 2; ++k) {
     // Filled by hand: SDL_FillRect would keep to the clip the renderer last left on the screen.
     for (int y = 0; y < view.h; ++y) {
@@ -511,21 +514,30 @@ bool KeptPicture::keep(SDL_Renderer* renderer, const std::function<void()>& draw
     }
     draw();
     SDL_RenderFlush(renderer);
-    over[k].resize(static_cast<size_t>(view.w) * static_cast<size_t>(view.h));
-    for (int y = 0; y < view.h; ++y)
-      std::memcpy(over[k].data() + static_cast<size_t>(y) * static_cast<size_t>(view.w),
-                  pixels + static_cast<ptrdiff_t>(y + view.y) * screen->pitch + static_cast<ptrdiff_t>(view.x) * 4,
-                  static_cast<size_t>(view.w) * 4);
+    if (k == 0) {
+      black.resize(static_cast<size_t>(view.w) * static_cast<size_t>(view.h));
+      for (int y = 0; y < view.h; ++y)
+        std::memcpy(black.data() + static_cast<size_t>(y) * static_cast<size_t>(view.w), screenRow(y),
+                    static_cast<size_t>(view.w) * 4);
+    }
   }
-  std::memcpy(pixels, saved.data(), bytes);
   channels_ = channels;
   width_ = view.w, height_ = view.h;
+  // Room for exactly the pixels drawn on, so that a kept picture holds no slack.
+  size_t covered = 0;
   for (int y = 0; y < view.h; ++y) {
-    const uint32_t* black = over[0].data() + static_cast<size_t>(y) * static_cast<size_t>(view.w);
-    const uint32_t* white = over[1].data() + static_cast<size_t>(y) * static_cast<size_t>(view.w);
+    const uint32_t* lo = black.data() + static_cast<size_t>(y) * static_cast<size_t>(view.w);
+    const uint32_t* hi = screenRow(y);
+    for (int x = 0; x < view.w; ++x) covered += !((lo[x] & channels) == 0 && (hi[x] & channels) == channels);
+  }
+  base_.reserve(covered);
+  delta_.reserve(covered);
+  for (int y = 0; y < view.h; ++y) {
+    const uint32_t* blackRow = black.data() + static_cast<size_t>(y) * static_cast<size_t>(view.w);
+    const uint32_t* white = screenRow(y);
     Run* open = nullptr;
     for (int x = 0; x < view.w; ++x) {
-      const uint32_t lo = black[x] & channels, hi = white[x] & channels;
+      const uint32_t lo = blackRow[x] & channels, hi = white[x] & channels;
       if (lo == 0 && hi == channels) {  // nothing drawn here
         open = nullptr;
         continue;
@@ -551,6 +563,8 @@ bool KeptPicture::keep(SDL_Renderer* renderer, const std::function<void()>& draw
       }
     }
   }
+  std::memcpy(pixels, saved.data(), bytes);
+  delta_.shrink_to_fit();
   // Long stretches of blended pixels alike (a translucent panel) are looked
   // up in a table made once for them, not worked out pixel by pixel.
   constexpr int kLeastUniform = 32;
