@@ -194,32 +194,54 @@ TEST(Recorder, TheSettingsControlRecordsAndASecondRunKeepsTheFirstsPictures) {
 namespace {
 
 // An offscreen run draws only the frames it captures; what it captures is the
-// same, pixel for pixel, as a run that draws every frame. (Kept pictures,
-// which are put within the rounding of a blend from the frames before, are
-// left out: with them the two runs keep pictures at different frames.)
+// same as a run that draws every frame: pixel for pixel when every frame is
+// drawn whole, and within the rounding of one blend with kept pictures (the
+// two runs keep their pictures at different frames).
 TEST(Screenshot, CapturedFramesAreTheSameWhetherOrNotEveryFrameIsDrawn) {
-  ScratchFolder scratch;
-  auto run = [&](const std::string& name, bool everyFrame) {
-    std::vector<std::string> args = {"--offscreen", "--scene", "scene1", "--frames", "150", "--screen", "480x270",
-                                     "--autoplay", "--fixed-dt", "0.0166667", "--seed", "7",
-                                     "--set", "render.keepPictures=false",
-                                     "--data-dir", (scratch.path() / name / "data").string()};
-    for (int frame : {3, 90, 149})
-      args.push_back("--capture"), args.push_back(std::to_string(frame) + ":" + (scratch.path() / name / (std::to_string(frame) + ".png")).string());
-    if (everyFrame) args.push_back("--draw-every-frame");
-    const RunResult r = runProgram(QUIVER_BIN, args, {}, scratch.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-  };
-  run("every", true);
-  run("captured", false);
-  for (int frame : {3, 90, 149}) {
-    const std::string file = std::to_string(frame) + ".png";
-    const std::string every = readText(scratch.path() / "every" / file);
-    ASSERT_FALSE(every.empty()) << file;
-    EXPECT_TRUE(every == readText(scratch.path() / "captured" / file)) << "frame " << frame << " differs";
+  struct Case {
+    const char* keepPictures;
+    int tolerance;  // per channel
+  } const cases[] = {{"false", 0}, {"true", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("render.keepPictures=") + c.keepPictures);
+    ScratchFolder scratch;
+    auto run = [&](const std::string& name, bool everyFrame) {
+      std::vector<std::string> args = {"--offscreen", "--scene", "scene1", "--frames", "150", "--screen", "480x270",
+                                       "--autoplay", "--fixed-dt", "0.0166667", "--seed", "7",
+                                       "--set", std::string("render.keepPictures=") + c.keepPictures,
+                                       "--data-dir", (scratch.path() / name / "data").string()};
+      for (int frame : {3, 90, 149})
+        args.push_back("--capture"), args.push_back(std::to_string(frame) + ":" + (scratch.path() / name / (std::to_string(frame) + ".png")).string());
+      if (everyFrame) args.push_back("--draw-every-frame");
+      const RunResult r = runProgram(QUIVER_BIN, args, {}, scratch.path());
+      EXPECT_EQ(r.status, 0) << r.err;
+    };
+    run("every", true);
+    run("captured", false);
+    for (int frame : {3, 90, 149}) {
+      const std::string file = std::to_string(frame) + ".png";
+      if (c.tolerance == 0) {
+        const std::string every = readText(scratch.path() / "every" / file);
+        ASSERT_FALSE(every.empty()) << file;
+        EXPECT_TRUE(every == readText(scratch.path() / "captured" / file)) << "frame " << frame << " differs";
+        continue;
+      }
+      const Screenshot every((scratch.path() / "every" / file).string());
+      const Screenshot captured((scratch.path() / "captured" / file).string());
+      ASSERT_TRUE(every && captured) << file;
+      ASSERT_EQ(every.width(), captured.width());
+      ASSERT_EQ(every.height(), captured.height());
+      int worst = 0;
+      for (int y = 0; y < every.height(); ++y)
+        for (int x = 0; x < every.width(); ++x) {
+          const Rgb a = every.at(x, y), b = captured.at(x, y);
+          worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+      EXPECT_LE(worst, c.tolerance) << "frame " << frame;
+    }
+    // The frames are not all alike (the run moves), so equal files mean something.
+    EXPECT_NE(readText(scratch.path() / "every" / "3.png"), readText(scratch.path() / "every" / "149.png"));
   }
-  // The frames are not all alike (the run moves), so equal files mean something.
-  EXPECT_NE(readText(scratch.path() / "every" / "3.png"), readText(scratch.path() / "every" / "149.png"));
 }
 
 }  // namespace
