@@ -156,19 +156,36 @@ void Animator::advance(float dt) {
   writePose();
 }
 
+SceneObject* Animator::findPath(const std::string& path) {
+  SceneObject* o = &object();
+  size_t at = 0;
+  while (o && at < path.size()) {
+    const size_t slash = path.find('/', at);
+    o = o->findChild(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+    at = slash == std::string::npos ? path.size() : slash + 1;
+  }
+  return o;
+}
+
+void Animator::noteFoundPaths() {
+  pathsNotedFor_ = controller.get();
+  for (const AnimState& state : controller->states())
+    if (state.clip)
+      for (const AnimTrack& t : state.clip->tracks)
+        if (!found_.count(t.path) && findPath(t.path)) found_.insert(t.path);
+}
+
 SceneObject* Animator::target(size_t track) {
   const AnimTrack& t = controller->states()[state_].clip->tracks[track];
   if (targets_.size() <= track) targets_.resize(track + 1);
   if (SceneObject* o = targets_[track].get(); o && !o->isDestroyed()) return o;
-  SceneObject* o = &object();
-  size_t at = 0;
-  while (o && at < t.path.size()) {
-    const size_t slash = t.path.find('/', at);
-    const std::string part = t.path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-    o = o->findChild(part);
-    at = slash == std::string::npos ? t.path.size() : slash + 1;
-  }
-  if (!o && warned_.insert("path " + t.path).second)
+  SceneObject* o = findPath(t.path);
+  // A path that found its object when the animator first drew (or since) and
+  // lost it to the running game, as a rig taken apart into a ragdoll does, is
+  // skipped quietly: only one that never could is the data's fault.
+  if (o)
+    found_.insert(t.path);
+  else if (!found_.count(t.path) && warned_.insert("path " + t.path).second)
     Log::warning("Animator on " + object().path() + ": no object \"" + t.path + "\" to animate");
   targets_[track] = o;
   return o;
@@ -187,6 +204,7 @@ Vec3 withAxes(Vec3 current, const Vec4& value, unsigned axes) {
 }  // namespace
 
 void Animator::writePose() {
+  if (pathsNotedFor_ != controller.get()) noteFoundPaths();
   const AnimState& state = controller->states()[state_];
   if (!state.clip) return;
   const AnimClip& clip = *state.clip;

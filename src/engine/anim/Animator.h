@@ -65,11 +65,15 @@ class Animator : public Component {
   int dueTransition() const;
   void writePose();
   SceneObject* target(size_t track);
+  SceneObject* findPath(const std::string& path);
+  void noteFoundPaths();
 
   mutable AnimatorParameters params_;   // live values once ready
   mutable AnimatorParameters pending_;  // scene data's starting values
   mutable const AnimatorController* readyFor_ = nullptr;
   mutable std::set<std::string> warned_;
+  std::set<std::string> found_;  // track paths that have found their object
+  const AnimatorController* pathsNotedFor_ = nullptr;  // whose paths found_ has looked up
   const AnimatorController* stateController_ = nullptr;  // whose states state_ counts
   int state_ = -1;
   float time_ = 0;

@@ -84,6 +84,23 @@ TEST_F(ArcherDeath, AHeadHitIsAlwaysFatalAndAddsTheKillsToTheCash) {
   EXPECT_EQ(part("Torso")->parent(), &archer->object());
 }
 
+// The rig is flattened at death, so the animator's tracks no longer find their
+// parts by path: the parts fall as a ragdoll, and that is no fault of the
+// animation's data to warn about.
+TEST_F(ArcherDeath, TheFallenArchersAnimatorWarnsOfNoMissingPart) {
+  // Pressed and held: the draw's state, whose tracks have found their parts.
+  pointerDown(Vec2(300, 300));
+  stepSeconds(0.5f);
+  enemyArrowAt(part("Head"));
+  stepSeconds(0.3f);
+  ASSERT_TRUE(archer->isdie);
+  pointerUp();
+  archer->jumpBtn();  // a pose whose legs are now loose
+  stepSeconds(4);
+  for (const LogLine& line : Log::lines())
+    EXPECT_EQ(line.text.find("Animator on"), std::string::npos) << line.text;
+}
+
 TEST_F(ArcherDeath, TheRagdollGoesWithTheArcher) {
   archer->OnDie();
   archer->OnDie();
