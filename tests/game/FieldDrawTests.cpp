@@ -78,6 +78,16 @@ class FieldDraw : public testing_support::GameFixture {
     stepSeconds(2.6f);
     return game::Uimanager::instance->PaneLost->activeSelf();
   }
+  // Reaches `m` undrawn, with the fireflies moving beneath the ground, then
+  // draws on `screen` from the next frame.
+  bool reachDrawnOn(Moment m, SDL_Renderer* screen) {
+    RenderSystem& render = *engine().system<RenderSystem>();
+    render.setRenderer(nullptr);
+    if (!reach(m)) return false;
+    find("Field/Fireflies")->setActive(true);
+    render.setRenderer(screen);
+    return true;
+  }
 };
 
 TEST_F(FieldDraw, TheStillFieldCopiedFromItsTextureGivesThePixelsOfDrawingItAll) {
@@ -177,10 +187,7 @@ TEST_F(FieldDraw, KeptCanvasesAndGroundGiveThePicturesOfDrawingThem) {
   ASSERT_NE(screen.renderer(), nullptr) << SDL_GetError();
   for (const auto& m : moments) {
     SCOPED_TRACE(m.name);
-    render.setRenderer(nullptr);
-    ASSERT_TRUE(reach(m.moment));
-    find("Field/Fireflies")->setActive(true);  // moving beneath the ground
-    render.setRenderer(screen.renderer());
+    ASSERT_TRUE(reachDrawnOn(m.moment, screen.renderer()));
     step(4);  // drawn, the same again (kept), put
     const uint64_t keeps = ui.canvasKeeps(), runKeeps = render.runKeeps();
     for (int frame = 0; frame < 3; ++frame) {
@@ -220,10 +227,7 @@ TEST_F(FieldDraw, AChangeToAKeptCanvasShowsInTheNextFrame) {
   ASSERT_NE(screen.renderer(), nullptr) << SDL_GetError();
   for (const auto& c : changes) {
     SCOPED_TRACE(c.name);
-    render.setRenderer(nullptr);
-    ASSERT_TRUE(reach(Moment::Menu));
-    find("Field/Fireflies")->setActive(true);
-    render.setRenderer(screen.renderer());
+    ASSERT_TRUE(reachDrawnOn(Moment::Menu, screen.renderer()));
     step(6);
     ASSERT_GT(ui.canvasesPutLastFrame(), 0);
     ASSERT_TRUE(render.putRunLastFrame());
